@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, testing and running the
+# program needs, and only what is missing. Uses sudo when not run as root.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ make cmake pkg-config clang libclang-rt-14-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev zlib1g-dev
+  libcli11-dev nlohmann-json3-dev dpkg-dev file
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+  # a font that shows the Chinese texts
+  fonts-wqy-microhei
+  # a real X server, a window manager and real input for the end-to-end tests
+  xvfb openbox xdotool xclip x11-utils imagemagick
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  [ "$status" = "installed" ] || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
