@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   # a font that shows the Chinese texts
   fonts-wqy-microhei
+  # locales in which the decimal point is a comma, for the number-to-text tests
+  locales-all
   # a real X server, a window manager and real input for the end-to-end tests
   xvfb openbox xdotool xclip x11-utils imagemagick
 )
