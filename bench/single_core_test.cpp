@@ -5,8 +5,8 @@
 
 #include "bench/byte_set.h"
 #include "bench/host.h"
+#include "bench/round.h"
 #include "bench/sample_block.h"
-#include "bench/transforms.h"
 #include "bench/uptime.h"
 
 namespace {
@@ -24,20 +24,8 @@ void SetRoundRoutine(RoundRoutine routine) { g_round = routine != nullptr ? rout
 
 void RunRound(SampleBlock& block, FastByteBuffer& buffer, ByteSet& current_bytes) {
   const BenchHost& host = CurrentBenchHost();
-  void (*const process_events)() = host.process_events;
-
-  FillSampleBlock(block, process_events);
-  buffer.SetData(block);
-  current_bytes = buffer.GetBytes();
-  // Each step reads the previous result; the assignment then releases it.
-  current_bytes = EncryptBytes(current_bytes, kRoundPassword, kRoundCipherAlgorithm);
-  process_events();
-  current_bytes = CompressBytes(current_bytes);
-  process_events();
-  current_bytes = DecompressBytes(current_bytes);
-  process_events();
-  current_bytes = DecryptBytes(current_bytes, kRoundPassword, kRoundCipherAlgorithm);
-  process_events();
+  RunRoundSteps(block, buffer, current_bytes, host.process_events,
+                [](RoundStage, const ByteSet&) {});
   host.append_text(kProgressMark);
 }
 
