@@ -1,0 +1,110 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPointer>
+#include <cfenv>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "app/event_loop.h"
+#include "app/fatal_report.h"
+#include "app/main_window.h"
+#include "app/shell_state.h"
+#include "app/window_services.h"
+#include "bench/host.h"
+#include "bench/memory.h"
+#include "bench/uptime.h"
+
+namespace {
+
+// The program takes no command line; Qt gets just the program's name.
+int g_argc = 1;
+char g_program_name[] = "zorvandi";
+char* g_argv[] = {g_program_name, nullptr};
+std::unique_ptr<QApplication> g_application;  // when the shell made it
+
+void AppendToOutputBox(std::string_view text) {
+  AppendText(form::MainWindow, form::编辑框1, {text});
+}
+
+void ReportCoreFailure(std::string_view message, int32_t code) { ReportFatalError(message, code); }
+
+constexpr BenchHost kWindowHost{&AppendToOutputBox, &ProcessEvents, &GetUptimeMs};
+
+void EnterProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) std::filesystem::current_path(program.parent_path(), error);
+}
+
+}  // namespace
+
+int32_t StartUp() {
+  InitWindowServices();
+  // All floating-point exceptions masked, rounding to nearest.
+  std::fesetenv(FE_DFL_ENV);
+  StartHook();
+  RegisterExitHook(&ExitHook);
+  LoadWindow(form::MainWindow);
+  RunMessageLoop();
+  return 0;
+}
+
+void InitWindowServices() {
+  if (QCoreApplication::instance() == nullptr) {
+    g_application = std::make_unique<QApplication>(g_argc, g_argv);
+  }
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zorvandi.png")));
+  EnterProgramFolder();
+  SetFatalReportHandler(&ReportCoreFailure);
+  SetBenchHost(&kWindowHost);
+  LoadFormDescription(MainFormTemplate());
+}
+
+void LoadFormDescription(FormDescription description) {
+  if (!IsWellFormed(description)) ReportFatalError("载入窗口模板数据段出错!", 0);
+  BindEventHandlers(description);
+  Shell().form = std::move(description);
+}
+
+void StartHook() {}
+
+void ExitHook() {}
+
+void RegisterExitHook(void (*routine)()) { Shell().exit_hook = routine; }
+
+void LoadWindow(WindowNumber window) {
+  FormWindow* form_window = FindWindow(Shell().form, window);
+  if (form_window == nullptr) ReportFatalError("载入启动窗口失败", 0);
+  if (QWidget* live = form_window->items.front().live) {
+    if (live->isMinimized()) {
+      live->showNormal();
+    } else {
+      live->raise();
+      live->activateWindow();
+    }
+    return;
+  }
+  auto* created = new MainWindow(*form_window);
+  created->ShowCentred();
+}
+
+int32_t ShutDown() {
+  ShellState& shell = Shell();
+  shell.ending = true;
+  if (QCoreApplication::instance() != nullptr) {
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) windows.append(window);
+    for (const QPointer<QWidget>& window : windows) delete window.data();
+  }
+  if (void (*hook)() = std::exchange(shell.exit_hook, nullptr)) hook();
+  // The other services learn that the program ends.
+  SetBenchHost(nullptr);
+  StopEventTicker();
+  SetFatalReportHandler(nullptr);
+  g_application.reset();
+  return QuitCode();
+}

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Shared helpers for the end-to-end tests: a private X server (Xvfb) with the
+# openbox window manager, the program under test, real X input through
+# xdotool, and a cleanup trap that ends everything the test started.
+#
+# Usage in a test script:
+#   source "$(dirname "$0")/harness.sh"
+#   start_x 1024x768          # optional screen size
+#   start_wm
+#   start_app "$ZORVANDI"     # the program; its pid is in APP_PID
+#   wid=$(wait_for_window "硬件速度测试 Zorvandi")
+#   ...
+#   wait_for_exit 10          # the exit status goes to APP_STATUS
+set -uo pipefail
+
+HARNESS_PIDS=()
+HARNESS_TMP=$(mktemp -d /tmp/zorvandi-e2e.XXXXXX)
+APP_PID=""
+APP_START_NS=""
+
+cleanup() {
+  local pid
+  # Newest first: the program, then the window manager, then the X server.
+  for ((i = ${#HARNESS_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${HARNESS_PIDS[i]}
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  rm -rf "$HARNESS_TMP"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Starts Xvfb on a free display (Xvfb picks it, -displayfd reports it) and
+# exports DISPLAY. $1: the screen size, e.g. 1024x768 (default).
+start_x() {
+  local size=${1:-1024x768}
+  local fifo="$HARNESS_TMP/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" 2>"$HARNESS_TMP/xvfb.log" &
+  HARNESS_PIDS+=($!)
+  local number
+  if ! read -r -t 10 number <"$fifo"; then fail "Xvfb did not start: $(cat "$HARNESS_TMP/xvfb.log")"; fi
+  export DISPLAY=":$number"
+  unset WAYLAND_DISPLAY
+  export QT_QPA_PLATFORM=xcb
+  export XDG_RUNTIME_DIR="$HARNESS_TMP/runtime"
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+}
+
+# Starts openbox and waits until it manages the screen.
+start_wm() {
+  openbox --sm-disable >"$HARNESS_TMP/openbox.log" 2>&1 &
+  HARNESS_PIDS+=($!)
+  local i
+  for ((i = 0; i < 100; i++)); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+    sleep 0.05
+  done
+  fail "openbox did not start"
+}
+
+# Starts the program in the background; its pid goes to APP_PID and the
+# monotonic start time (ns) to APP_START_NS. Extra arguments run before it
+# (e.g. "prlimit --as=...").
+start_app() {
+  APP_START_NS=$(date +%s%N)
+  "$@" >"$HARNESS_TMP/app.out" 2>"$HARNESS_TMP/app.err" &
+  APP_PID=$!
+  HARNESS_PIDS+=("$APP_PID")
+}
+
+# Prints the id of the visible window named exactly $1 once it is mapped;
+# fails after $2 seconds (default 10).
+wait_for_window() {
+  local name=$1 timeout=${2:-10} wid=""
+  local deadline=$((SECONDS + timeout))
+  while ((SECONDS < deadline)); do
+    wid=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1)
+    if [ -n "$wid" ]; then
+      echo "$wid"
+      return 0
+    fi
+    sleep 0.02
+  done
+  fail "no window named '$name' within ${timeout}s"
+}
+
+# Waits until the window $1 is gone (unmapped or destroyed); fails after $2 s.
+wait_for_window_gone() {
+  local wid=$1 timeout=${2:-10}
+  local deadline=$((SECONDS + timeout))
+  while ((SECONDS < deadline)); do
+    if ! xwininfo -id "$wid" 2>/dev/null | grep -q 'IsViewable'; then return 0; fi
+    sleep 0.02
+  done
+  fail "window $wid still shown after ${timeout}s"
+}
+
+# Waits until the program has ended and puts its exit status into
+# APP_STATUS, or "timeout" after $1 seconds (default 10). Call it directly,
+# not in $(...): only this shell can collect the status of its child.
+APP_STATUS=""
+wait_for_exit() {
+  local timeout=${1:-10}
+  local deadline=$((SECONDS + timeout))
+  APP_STATUS=timeout
+  while ((SECONDS < deadline)); do
+    if ! kill -0 "$APP_PID" 2>/dev/null; then
+      wait "$APP_PID"
+      APP_STATUS=$?
+      return 0
+    fi
+    sleep 0.05
+  done
+}
+
+# The outer geometry of a managed window, frame included: "x y width height".
+frame_geometry() {
+  local wid=$1
+  local extents
+  extents=$(xprop -id "$wid" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ',')
+  local left right top bottom
+  read -r left right top bottom <<<"${extents:-0 0 0 0}"
+  local info x y w h
+  info=$(xwininfo -id "$wid")
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  w=$(sed -n 's/.*Width: *//p' <<<"$info")
+  h=$(sed -n 's/.*Height: *//p' <<<"$info")
+  echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+}
+
+# Saves the whole screen as a PNG: $1 the file.
+screenshot() {
+  import -window root "$1"
+}
+
+# Saves the client area of window $1 as a PNG: $2 the file.
+window_shot() {
+  import -window "$1" "$2"
+}
+
+# Prints a fingerprint of a region of window $1: $2 the geometry WxH+X+Y,
+# relative to the client area.
+region_hash() {
+  import -window "$1" -crop "$2" +repage rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
+}
+
+# Milliseconds since start_app.
+ms_since_start() {
+  echo $((($(date +%s%N) - APP_START_NS) / 1000000))
+}
