@@ -1,0 +1,42 @@
+// The command line of zorvandi-bench: what a run is asked to do, and the
+// parser that turns the arguments into it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct BenchOptions {
+  int32_t seconds = 60;  // 1 to 3600
+  int32_t threads = 1;   // 1 to the number of online CPUs
+  // The generator seed of thread 0; thread k uses seed + k (mod 2^32). None:
+  // every thread seeds from the millisecond uptime, as the window does.
+  std::optional<uint32_t> seed;
+  bool verify = false;
+  bool json = false;
+};
+
+constexpr int32_t kMinSeconds = 1;
+constexpr int32_t kMaxSeconds = 3600;
+
+enum class ParseAction {
+  kRun,      // run the benchmark with `options`
+  kHelp,     // print `text` (the help) on stdout, exit 0
+  kVersion,  // print `text` (the version line) on stdout, exit 0
+  kError,    // print `text` (a one-line error) and the usage on stderr, exit 2
+};
+
+struct ParseOutcome {
+  ParseAction action = ParseAction::kRun;
+  BenchOptions options;
+  std::string text;
+};
+
+// The usage line printed after an argument error.
+std::string UsageText();
+
+// Parses the arguments that follow the program name. `online_cpus` bounds
+// --threads and is what --threads all means. Decimal digits only: no sign,
+// no spaces, no hexadecimal or exponent forms.
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t online_cpus);

@@ -1,0 +1,194 @@
+#include "cli/runner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <latch>
+#include <mutex>
+#include <thread>
+
+#include "bench/byte_set.h"
+#include "bench/sample_block.h"
+#include "bench/single_core_test.h"
+#include "bench/uptime.h"
+#include "cli/minute_score.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// What the round threads share with the thread that started them.
+struct Shared {
+  explicit Shared(int32_t threads) : start_gate(threads + 1) {}
+
+  std::latch start_gate;             // every round thread and the caller
+  std::atomic<bool> abandon{false};  // set when not every thread could start
+  std::mutex mutex;
+  std::condition_variable finished_changed;
+  int32_t finished = 0;  // guarded by mutex
+};
+
+// One per thread, apart from its neighbours so that the round counters the
+// progress line reads do not share a cache line.
+struct alignas(64) ThreadSlot {
+  std::atomic<int32_t> rounds_done{0};
+  ThreadResult result;
+};
+
+bool SameBytes(const ByteSet& bytes, const std::vector<uint8_t>& image) {
+  return static_cast<std::size_t>(bytes.size()) == image.size() &&
+         (image.empty() ||
+          std::memcmp(bytes.data(), image.data(), static_cast<std::size_t>(bytes.size())) == 0);
+}
+
+void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, ThreadSlot& slot) {
+  int32_t (*const uptime_ms)() = config.uptime_ms != nullptr ? config.uptime_ms : &GetUptimeMs;
+  const double duration_ms = static_cast<double>(config.seconds) * 1000.0;
+  ThreadResult& result = slot.result;
+
+  SampleBlock block;
+  FastByteBuffer buffer;
+  ByteSet current_bytes;
+  std::vector<uint8_t> image;  // the round's byte image, kept for verification
+
+  const uint32_t base_seed = config.seed ? *config.seed : static_cast<uint32_t>(uptime_ms());
+  result.seed = base_seed + static_cast<uint32_t>(index);
+  SeedRandom(static_cast<int32_t>(result.seed));
+
+  shared.start_gate.arrive_and_wait();
+  if (!shared.abandon.load()) {
+    const int32_t start_ms = uptime_ms();
+    int32_t round_counter = 0;
+    bool saw_empty = false;
+    SteadyClock::time_point stage_start;
+    // Two clock reads per stage cost some tens of nanoseconds against a round
+    // of tens of milliseconds, so timing the stages leaves the round's work as
+    // it is. The second read keeps the verification copy and the hook out of
+    // the next stage's time.
+    auto stage_done = [&](RoundStage stage, const ByteSet&) {
+      const SteadyClock::time_point now = SteadyClock::now();
+      result.stage_ms[static_cast<std::size_t>(stage)] +=
+          std::chrono::duration<double, std::milli>(now - stage_start).count();
+      if (config.verify && stage == RoundStage::kImage) {
+        image.assign(current_bytes.data(), current_bytes.data() + current_bytes.size());
+      }
+      if (config.round_hook) config.round_hook(index, round_counter, stage, current_bytes);
+      if (config.verify && stage != RoundStage::kFill) {
+        if (current_bytes.empty()) saw_empty = true;
+        if (stage == RoundStage::kDecrypt) {
+          if (saw_empty) {
+            ++result.empty_rounds;
+          } else if (!SameBytes(current_bytes, image)) {
+            ++result.mismatched_rounds;
+          }
+        }
+      }
+      stage_start = SteadyClock::now();
+    };
+
+    // The window's round loop, with an event step that does nothing.
+    while (true) {
+      ++round_counter;
+      if (round_counter > kRoundCap) break;
+      saw_empty = false;
+      stage_start = SteadyClock::now();
+      RunRoundSteps(
+          block, buffer, current_bytes, [] {}, stage_done);
+      slot.rounds_done.store(round_counter, std::memory_order_relaxed);
+      // Whole milliseconds: a run of N seconds ends once N * 1000 + 1 ms have passed.
+      if (ElapsedMs(start_ms, uptime_ms()) - duration_ms > kTimeMargin) break;
+    }
+    // The score takes a fresh reading, not the one of the last time rule.
+    result.elapsed_ms = ElapsedMs(start_ms, uptime_ms());
+    result.round_counter = round_counter;
+    result.rounds = std::min(round_counter, kRoundCap);
+    result.score = MinuteScore(round_counter, result.elapsed_ms, config.seconds);
+  }
+
+  block.Release();
+  buffer.Clear();
+  current_bytes = ByteSet();
+  {
+    const std::lock_guard lock(shared.mutex);
+    ++shared.finished;
+  }
+  shared.finished_changed.notify_all();
+}
+
+}  // namespace
+
+int64_t RunResult::TotalRounds() const {
+  int64_t total = 0;
+  for (const ThreadResult& thread : threads) total += thread.rounds;
+  return total;
+}
+
+double RunResult::TotalScore() const {
+  double total = 0.0;
+  for (const ThreadResult& thread : threads) total += thread.score;
+  return total;
+}
+
+int64_t RunResult::FailedRounds() const {
+  int64_t total = 0;
+  for (const ThreadResult& thread : threads)
+    total += thread.mismatched_rounds + thread.empty_rounds;
+  return total;
+}
+
+std::array<double, kRoundStageCount> RunResult::MeanStageMs() const {
+  std::array<double, kRoundStageCount> mean{};
+  const int64_t rounds = TotalRounds();
+  if (rounds == 0) return mean;
+  for (const ThreadResult& thread : threads) {
+    for (std::size_t stage = 0; stage < mean.size(); ++stage) mean[stage] += thread.stage_ms[stage];
+  }
+  for (double& value : mean) value /= static_cast<double>(rounds);
+  return mean;
+}
+
+RunResult RunBenchmark(const RunConfig& config) {
+  const int32_t count = std::max(config.threads, 1);
+  Shared shared(count);
+  std::vector<ThreadSlot> slots(static_cast<std::size_t>(count));
+  std::vector<std::thread> workers;
+  workers.reserve(slots.size());
+  try {
+    for (int32_t index = 0; index < count; ++index) {
+      workers.emplace_back(RunRoundLoop, std::cref(config), index, std::ref(shared),
+                           std::ref(slots[static_cast<std::size_t>(index)]));
+    }
+  } catch (...) {
+    // Let the threads that did start through the gate, and stop them there.
+    shared.abandon.store(true);
+    shared.start_gate.count_down(count - static_cast<int32_t>(workers.size()) + 1);
+    for (std::thread& worker : workers) worker.join();
+    throw;
+  }
+
+  shared.start_gate.arrive_and_wait();
+  if (config.progress) {
+    const SteadyClock::time_point start = SteadyClock::now();
+    const auto interval = std::chrono::milliseconds(std::max(config.progress_interval_ms, 1));
+    config.progress(0, 0.0);
+    std::unique_lock lock(shared.mutex);
+    while (!shared.finished_changed.wait_for(lock, interval,
+                                             [&] { return shared.finished == count; })) {
+      lock.unlock();
+      int64_t rounds = 0;
+      for (const ThreadSlot& slot : slots)
+        rounds += slot.rounds_done.load(std::memory_order_relaxed);
+      config.progress(
+          rounds, std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+      lock.lock();
+    }
+  }
+  for (std::thread& worker : workers) worker.join();
+
+  RunResult result;
+  result.threads.reserve(slots.size());
+  for (const ThreadSlot& slot : slots) result.threads.push_back(slot.result);
+  return result;
+}

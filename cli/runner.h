@@ -1,0 +1,69 @@
+// Runs the CPU round of the window's test on one or more threads, without a
+// window: each thread is an independent round loop with the window's time
+// rule, round cap and score, its own generator state and its own working data.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "bench/round.h"
+
+class ByteSet;
+
+// Test seam: runs after each stage of every round with that stage's result,
+// which it may change. `round` counts from 1 within its thread. Called on the
+// round's own thread.
+using RoundHook =
+    std::function<void(int32_t thread, int32_t round, RoundStage stage, ByteSet& bytes)>;
+
+struct RunConfig {
+  int32_t threads = 1;
+  int32_t seconds = 60;
+  // Thread k seeds its generator with *seed + k (mod 2^32); without a seed,
+  // with its own uptime reading at its start plus k.
+  std::optional<uint32_t> seed;
+  // Compare every round's decrypted bytes with the round's byte image.
+  bool verify = false;
+  // The millisecond clock of the time rule (GetUptimeMs); a test seam. It is
+  // read from every round thread at once.
+  int32_t (*uptime_ms)() = nullptr;
+  RoundHook round_hook;
+  // Called on the calling thread about every `progress_interval_ms` while the
+  // rounds run, with the rounds finished so far on all threads and the
+  // milliseconds since the rounds started.
+  std::function<void(int64_t rounds, double elapsed_ms)> progress;
+  int32_t progress_interval_ms = 250;
+};
+
+struct ThreadResult {
+  uint32_t seed = 0;
+  int32_t round_counter = 0;  // as in the window's test: rounds + 1 when the cap ended the loop
+  int32_t rounds = 0;         // rounds run
+  double elapsed_ms = 0.0;    // the fresh final reading
+  double score = 0.0;         // MinuteScore of this thread
+  // Wall time spent in each stage, summed over the thread's rounds.
+  std::array<double, kRoundStageCount> stage_ms{};
+  // With verification: rounds whose decrypted bytes differ from the image,
+  // and rounds in which a step yielded an empty ByteSet.
+  int32_t mismatched_rounds = 0;
+  int32_t empty_rounds = 0;
+};
+
+struct RunResult {
+  std::vector<ThreadResult> threads;
+
+  int64_t TotalRounds() const;
+  // The sum of the threads' scores, added in thread order.
+  double TotalScore() const;
+  // Rounds that failed verification on all threads.
+  int64_t FailedRounds() const;
+  // Mean wall time of each stage per round, over every round of every thread.
+  std::array<double, kRoundStageCount> MeanStageMs() const;
+};
+
+// Runs the rounds and returns when every thread has finished. Starting a
+// thread can fail with std::system_error.
+RunResult RunBenchmark(const RunConfig& config);

@@ -1,0 +1,30 @@
+// What zorvandi-bench reports about the program and the machine it runs on,
+// and the conditions that make a score unreliable.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The program's version, e.g. "0.1.0".
+const char* ProgramVersion();
+
+// The compiler that built the program, e.g. "GCC 12.2.0".
+std::string CompilerText();
+
+// The version of the zlib library in use at run time (zlibVersion()).
+std::string ZlibVersionText();
+
+// The number of CPUs online now; at least 1.
+int32_t OnlineCpuCount();
+
+// The processor's model name from <root>/proc/cpuinfo, or "unknown".
+std::string CpuModel(const std::filesystem::path& root = "/");
+
+// One line per condition that is likely to lower or scatter the score: a CPU
+// frequency governor other than "performance" under
+// <root>/sys/devices/system/cpu/cpu*/cpufreq/scaling_governor, or a one-minute
+// load average above 0.5 in <root>/proc/loadavg. Files that are missing or
+// unreadable give no warning.
+std::vector<std::string> EnvironmentWarnings(const std::filesystem::path& root = "/");

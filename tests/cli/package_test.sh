@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a finished build folder and checks it: its
+# files, its dependencies, and that the programs unpacked from it run.
+# Usage: package_test.sh <build folder> <cpack>
+set -uo pipefail
+
+build_dir=$1
+cpack=$2
+work=$(mktemp -d /tmp/zorvandi-package-XXXXXX)
+window_pid=
+cleanup() {
+  if [ -n "$window_pid" ]; then kill "$window_pid" 2>/dev/null; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+echo "== cpack"
+if ! "$cpack" --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  echo "FAIL: cpack did not build the package"
+  exit 1
+fi
+deb=$(ls "$work"/out/*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || { echo "FAIL: no .deb in $work/out"; exit 1; }
+echo "package: $(basename "$deb")"
+
+echo "== contents"
+dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
+for path in ./usr/bin/zorvandi ./usr/bin/zorvandi-bench \
+    ./usr/share/applications/zorvandi.desktop \
+    ./usr/share/icons/hicolor/64x64/apps/zorvandi.png \
+    ./usr/share/man/man1/zorvandi-bench.1.gz; do
+  grep -qxF "$path" "$work/contents" && echo "has $path" || fail "the package lacks $path"
+done
+
+echo "== control fields"
+depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Depends: $depends"
+echo "Recommends: $recommends"
+for package in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 zlib1g qt6-qpa-plugins; do
+  grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
+done
+grep -qF "fonts-wqy-microhei | fonts-noto-cjk" <<<"$depends, $recommends" ||
+  fail "neither Depends nor Recommends names a Chinese font"
+[ "$(dpkg-deb -f "$deb" Package)" = zorvandi ] || fail "the package is not named zorvandi"
+
+echo "== unpacked programs"
+root="$work/root"
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+bin="$root/usr/bin"
+for program in zorvandi zorvandi-bench; do
+  if ldd "$bin/$program" | grep -q "not found"; then
+    ldd "$bin/$program"
+    fail "$program misses a library"
+  fi
+done
+version=$("$bin/zorvandi-bench" --version) || fail "zorvandi-bench --version failed"
+[[ "$version" =~ ^zorvandi-bench\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "version line: $version"
+echo "$version"
+if "$bin/zorvandi-bench" --seconds 1 >"$work/run.txt" 2>"$work/run.err"; then
+  grep -qE '^score: [0-9]' "$work/run.txt" || fail "no score line in: $(cat "$work/run.txt")"
+  head -n 4 "$work/run.txt"
+else
+  cat "$work/run.err"
+  fail "zorvandi-bench --seconds 1 failed"
+fi
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$root/usr/share/applications/zorvandi.desktop" ||
+    fail "the desktop entry is not valid"
+fi
+zcat "$root/usr/share/man/man1/zorvandi-bench.1.gz" | grep -q '^\.TH ZORVANDI-BENCH 1' ||
+  fail "the manual page has no title line"
+
+# The window program takes no arguments; it must start and stay up.
+QT_QPA_PLATFORM=offscreen "$bin/zorvandi" >"$work/window.log" 2>&1 &
+window_pid=$!
+sleep 1
+if kill -0 "$window_pid" 2>/dev/null; then
+  echo "zorvandi is up after a second"
+  kill "$window_pid"
+  wait "$window_pid" 2>/dev/null
+else
+  cat "$work/window.log"
+  fail "zorvandi did not stay up"
+fi
+window_pid=
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "package checks passed"
