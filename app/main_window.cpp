@@ -217,6 +217,19 @@ void MainWindow::SetControlDisabled(QWidget* control, bool disabled) {
   keep_focus_ = false;
 }
 
+// On activation Qt gives the focus back to the control that had it, but not
+// to a disabled one: that one gets it here, before Qt looks, so that it still
+// has the focus when it is enabled again.
+void MainWindow::GiveFocusBackToDisabledControl() {
+  QWidget* remembered = focusWidget();
+  if (remembered == nullptr || remembered->isEnabled() || ItemIndexOf(remembered) < 0) return;
+  keep_focus_ = true;
+  remembered->setEnabled(true);
+  remembered->setFocus(Qt::ActiveWindowFocusReason);
+  remembered->setEnabled(false);
+  keep_focus_ = false;
+}
+
 bool MainWindow::focusNextPrevChild(bool next) {
   if (keep_focus_) return true;
   if (QWidget* target = FocusTarget(next)) {
@@ -327,8 +340,11 @@ bool MainWindow::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Move:
     case QEvent::Show:
+      FitOuterFrame();
+      break;
     case QEvent::WindowActivate:
       FitOuterFrame();
+      GiveFocusBackToDisabledControl();
       break;
     default:
       break;

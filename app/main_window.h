@@ -42,6 +42,7 @@ class MainWindow : public QWidget {
   std::vector<FormItem*> FocusCandidates() const;
   int ItemIndexOf(const QWidget* widget) const;
   void FitOuterFrame();
+  void GiveFocusBackToDisabledControl();
   void Detach();
 
   FormWindow& form_;

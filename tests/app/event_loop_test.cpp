@@ -1,0 +1,109 @@
+// ProcessEvents, the quit request and RunMessageLoop.
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include "app/event_loop.h"
+#include "app/launcher.h"
+#include "app/window_services.h"
+#include "shell_fixture.h"
+
+namespace {
+
+// Calls ProcessEvents until `done` holds; gives up after a second.
+template <typename Done>
+bool ProcessUntil(Done done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > 1000) return false;
+    ProcessEvents();
+  }
+  return true;
+}
+
+void PostCloseRequest() {
+  // The window manager's close request arrives at the window itself.
+  QCoreApplication::postEvent(fixture::Window()->windowHandle(), new QCloseEvent);
+}
+
+bool g_window_gone_inside_handler = false;
+bool g_quit_requested_inside_handler = false;
+void CloseDuringRun() {
+  PostCloseRequest();
+  g_window_gone_inside_handler = ProcessUntil([] { return !AnyWindowExists(); });
+  g_quit_requested_inside_handler = QuitRequested();
+}
+
+}  // namespace
+
+class EventLoopTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { InitWindowServices(); }
+  void init() { QVERIFY(fixture::LoadFresh()); }
+  void cleanupTestCase() { fixture::DestroyWindows(); }
+
+  void a_waiting_event_is_handled() {
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    QVERIFY(ProcessUntil([&fired] { return fired; }));
+  }
+
+  void waiting_key_presses_get_the_window_keyboard_handling() {
+    QWidget* button = fixture::Control(form::按钮1);
+    QCOMPARE(QApplication::focusWidget(), button);
+    QCoreApplication::postEvent(button,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+    QVERIFY(ProcessUntil(
+        [] { return QApplication::focusWidget() == fixture::Control(form::cpu测试选择框); }));
+  }
+
+  // Runs last: once the loop has started, every close posts the quit request.
+  void quit_request_stays_at_the_head_until_the_loop_takes_it() {
+    // With no window, RunMessageLoop only marks the loop as started.
+    fixture::DestroyWindows();
+    RunMessageLoop();
+    QVERIFY(fixture::LoadFresh());
+    QVERIFY(!QuitRequested());
+
+    // A close during a handler takes effect inside ProcessEvents.
+    SetCpuTestRoutine(&CloseDuringRun);
+    QTest::keyClick(fixture::Control(form::按钮1), Qt::Key_Space);
+    SetCpuTestRoutine(nullptr);
+    QVERIFY(g_window_gone_inside_handler);
+    QVERIFY(g_quit_requested_inside_handler);
+    QCOMPARE(QuitCode(), 0);
+    // The launcher's write of property 6 after the window is gone is no failure.
+    QVERIFY(!fixture::Item(form::按钮1).disabled);
+
+    // While the request waits, ProcessEvents returns at once and handles nothing.
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20) ProcessEvents();
+    QVERIFY(!fired);
+    QVERIFY(QuitRequested());
+
+    // The loop takes the request at once and returns.
+    QVERIFY(fixture::LoadFresh());
+    timer.restart();
+    RunMessageLoop();
+    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(!QuitRequested());
+    QVERIFY(ProcessUntil([&fired] { return fired; }));
+
+    // A close in the running loop posts the request, which ends the loop.
+    QTimer::singleShot(10, [] { fixture::Window()->close(); });
+    RunMessageLoop();
+    QVERIFY(!AnyWindowExists());
+    QVERIFY(!QuitRequested());
+    QCOMPARE(QuitCode(), 0);
+  }
+};
+
+QTEST_MAIN(EventLoopTest)
+#include "event_loop_test.moc"
