@@ -99,10 +99,10 @@ void WriteCommonProperty(FormItem& item, PropertyNumber property, uint32_t low) 
 void AppendToBox(QPlainTextEdit& box, std::string_view text) {
   QString inserted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   inserted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QTextCursor cursor = box.textCursor();
-  cursor.movePosition(QTextCursor::End);  // an empty selection at the end
-  box.setTextCursor(cursor);
-  box.ensureCursorVisible();
+  // An empty selection at the end: the caret goes there and any selection
+  // the user made is dropped.
+  QTextCursor cursor(box.document());
+  cursor.movePosition(QTextCursor::End);
   QTextDocument& document = *box.document();
   document.setUndoRedoEnabled(false);
   cursor.insertText(inserted);
