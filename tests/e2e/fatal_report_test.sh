@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Closing the window while the CPU test runs: the window goes at once, the
+# round ends, its progress mark finds no output box, and the fatal report
+# "错误" stays up until its OK is pressed; the program then ends with exit
+# status 255 (exit code -1). $1: the program.
+source "$(dirname "$0")/harness.sh"
+start_x 1024x768
+start_wm
+start_app "$1"
+wid=$(wait_for_window "硬件速度测试 Zorvandi")
+sleep 0.3
+
+# Space on the focused start button starts the CPU test.
+edit_box="328x312+112+48"
+empty=$(region_hash "$wid" "$edit_box")
+xdotool key space
+deadline=$((SECONDS + 10))
+until [ "$(region_hash "$wid" "$edit_box")" != "$empty" ]; do
+  ((SECONDS < deadline)) || fail "the CPU test wrote nothing"
+  sleep 0.1
+done
+
+# Close it through the close box while the test runs.
+read -r x y w h <<<"$(frame_geometry "$wid")"
+xdotool mousemove $((x + w - 10)) $((y + 10)) click 1
+wait_for_window_gone "$wid" 5
+box=$(wait_for_window "错误" 10)
+# The report stays up until it is dismissed.
+sleep 1
+kill -0 "$APP_PID" 2>/dev/null || fail "the program ended before its report was dismissed"
+screenshot "${ZORVANDI_E2E_REPORT_SHOT:-/tmp/zorvandi-report.png}"
+xdotool windowactivate --sync "$box" key Return
+wait_for_exit 10
+[ "$APP_STATUS" = 255 ] || fail "exit status after the report: $APP_STATUS"
+echo "PASS"

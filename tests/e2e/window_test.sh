@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# MainWindow under a real X server and window manager: title, outer size with
+# the frame, centring, window manager hints, focus at start and the keys that
+# move it, and Esc ending the program with exit code 0.
+# $1: the program.
+source "$(dirname "$0")/harness.sh"
+program=$1
+title="硬件速度测试 Zorvandi"
+
+start_x 1024x768
+start_wm
+start_app "$program"
+wid=$(wait_for_window "$title")
+echo "window shown $(ms_since_start) ms after the program started"
+sleep 0.3  # the frame extents arrive after the window is mapped
+
+[ "$(xdotool getwindowname "$wid")" = "$title" ] || fail "title: $(xdotool getwindowname "$wid")"
+
+# Outer size 553 x 426 with the frame, centred: ((1024-553)/2, (768-426)/2).
+read -r x y w h <<<"$(frame_geometry "$wid")"
+echo "outer geometry: ${w}x${h}+${x}+${y}"
+[ "$w" -eq 553 ] && [ "$h" -eq 426 ] || fail "outer size ${w}x${h}"
+[ "$x" -eq 235 ] && [ "$y" -eq 171 ] || fail "outer position ${x},${y}"
+
+# Fixed size, no maximise or minimise asked for, a close box, an icon, and a
+# normal window (so it is shown in the taskbar).
+hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
+min=$(sed -n 's/.*minimum size: \([0-9]* by [0-9]*\).*/\1/p' <<<"$hints")
+max=$(sed -n 's/.*maximum size: \([0-9]* by [0-9]*\).*/\1/p' <<<"$hints")
+[ -n "$min" ] && [ "$min" = "$max" ] || fail "not of fixed size: $hints"
+actions=$(xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS)
+grep -q _NET_WM_ACTION_CLOSE <<<"$actions" || fail "no close action: $actions"
+if grep -qE '_NET_WM_ACTION_(RESIZE|MAXIMIZE)' <<<"$actions"; then fail "resizable: $actions"; fi
+# _MOTIF_WM_HINTS: flags, functions, decorations; functions without
+# minimise (8) and maximise (16).
+functions=$(xprop -id "$wid" _MOTIF_WM_HINTS | sed -n 's/.*= [^,]*, \([^,]*\),.*/\1/p')
+(((functions & 24) == 0)) || fail "minimise or maximise asked for: $functions"
+xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (' || fail "no icon"
+xprop -id "$wid" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_NORMAL || fail "not a normal window"
+xprop -id "$wid" _NET_WM_STATE | grep -q SKIP_TASKBAR && fail "not in the taskbar"
+
+screenshot "${ZORVANDI_E2E_SHOT:-/tmp/zorvandi-window.png}"
+
+# Focus starts on 按钮1: Enter does nothing there (no default button).
+client="553x426+0+0"
+before=$(region_hash "$wid" "$client")
+xdotool key Return
+sleep 0.3
+[ "$(region_hash "$wid" "$client")" = "$before" ] || fail "Enter changed the window"
+
+# Tab goes to cpu测试选择框, where Space toggles the box.
+cpu_box="96x24+14+56"
+xdotool key Tab
+sleep 0.2
+ticked=$(region_hash "$wid" "$cpu_box")
+xdotool key space
+sleep 0.2
+unticked=$(region_hash "$wid" "$cpu_box")
+[ "$unticked" != "$ticked" ] || fail "Space did not toggle the cpu box"
+xdotool key space
+sleep 0.2
+[ "$(region_hash "$wid" "$cpu_box")" = "$ticked" ] || fail "Space did not tick the cpu box again"
+
+# The next Tab goes to 编辑框1, which takes text; Tab leaves it again.
+edit_box="328x312+112+48"
+empty=$(region_hash "$wid" "$edit_box")
+xdotool key Tab
+xdotool type "Zorvandi"
+sleep 0.2
+typed=$(region_hash "$wid" "$edit_box")
+[ "$typed" != "$empty" ] || fail "typing after two Tabs did not reach the edit box"
+xdotool key Tab
+sleep 0.2
+left=$(region_hash "$wid" "$edit_box")
+xdotool type "x"
+sleep 0.2
+[ "$(region_hash "$wid" "$edit_box")" = "$left" ] || fail "Tab did not leave the edit box"
+
+# Esc closes the window and the program ends with exit code 0.
+xdotool key Escape
+wait_for_exit 10
+[ "$APP_STATUS" = 0 ] || fail "exit status after Esc: $APP_STATUS"
+echo "PASS"
