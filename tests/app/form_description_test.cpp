@@ -1,5 +1,6 @@
 // The form description of MainWindow: every field of every item, the
 // well-formedness check, handler binding, and the live objects.
+#include <QDir>
 #include <QTest>
 
 #include "app/launcher.h"
@@ -27,8 +28,17 @@ class FormDescriptionTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { InitWindowServices(); }
+  void initTestCase() {
+    // ctest starts the test in another folder than the one that holds it.
+    initial_folder_ = QDir::currentPath();
+    InitWindowServices();
+  }
   void cleanup() { fixture::DestroyWindows(); }
+
+  void set_up_enters_the_folder_of_the_program_file() {
+    QCOMPARE(QDir::currentPath(), QCoreApplication::applicationDirPath());
+    QVERIFY2(initial_folder_ != QDir::currentPath(), "the check needs another start folder");
+  }
 
   void window_item_holds_its_place_and_settings() {
     const FormDescription description = MainFormTemplate();
@@ -214,6 +224,9 @@ class FormDescriptionTest : public QObject {
     QVERIFY(fixture::Item(form::硬盘测试选择框).visible);
     QVERIFY(!fixture::Item(form::按钮1).disabled);
   }
+
+ private:
+  QString initial_folder_;
 };
 
 QTEST_MAIN(FormDescriptionTest)
