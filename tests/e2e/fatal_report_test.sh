@@ -20,6 +20,21 @@ until [ "$(region_hash "$wid" "$edit_box")" != "$empty" ]; do
   sleep 0.1
 done
 
+# During the run the disabled start button keeps the focus and its keys get
+# no handling: Tab, Esc and Enter do nothing.
+xdotool key Tab Escape Return
+sleep 0.3
+xwininfo -id "$wid" | grep -q IsViewable || fail "a key on the disabled start button closed the window"
+# The window stays responsive: a click on cpu测试选择框 unticks it.
+cpu_box="96x24+14+56"
+ticked=$(region_hash "$wid" "$cpu_box")
+xdotool mousemove --window "$wid" 20 68 click 1
+deadline=$((SECONDS + 5))
+until [ "$(region_hash "$wid" "$cpu_box")" != "$ticked" ]; do
+  ((SECONDS < deadline)) || fail "a click during the run was not handled"
+  sleep 0.05
+done
+
 # Close it through the close box while the test runs.
 read -r x y w h <<<"$(frame_geometry "$wid")"
 xdotool mousemove $((x + w - 10)) $((y + 10)) click 1
