@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <cfenv>
 #include <filesystem>
-#include <memory>
 #include <utility>
 
 #include "app/event_loop.h"
@@ -23,7 +22,9 @@ namespace {
 int g_argc = 1;
 char g_program_name[] = "zorvandi";
 char* g_argv[] = {g_program_name, nullptr};
-std::unique_ptr<QApplication> g_application;  // when the shell made it
+// The platform's services when the shell made them. Released by ShutDown, not
+// by a static destructor, which would run after Qt's own globals are gone.
+QApplication* g_application = nullptr;
 
 void AppendToOutputBox(std::string_view text) {
   AppendText(form::MainWindow, form::编辑框1, {text});
@@ -54,7 +55,7 @@ int32_t StartUp() {
 
 void InitWindowServices() {
   if (QCoreApplication::instance() == nullptr) {
-    g_application = std::make_unique<QApplication>(g_argc, g_argv);
+    g_application = new QApplication(g_argc, g_argv);
   }
   QGuiApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zorvandi.png")));
@@ -105,6 +106,6 @@ int32_t ShutDown() {
   SetBenchHost(nullptr);
   StopEventTicker();
   SetFatalReportHandler(nullptr);
-  g_application.reset();
+  delete std::exchange(g_application, nullptr);
   return QuitCode();
 }

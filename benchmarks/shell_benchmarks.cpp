@@ -17,12 +17,6 @@ void BM_ProcessEventsIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessEventsIdle);
 
-// One progress mark into the output box, as the CPU test writes after every round.
-void BM_AppendProgressMark(benchmark::State& state) {
-  for (auto _ : state) AppendText(form::MainWindow, form::编辑框1, {"|"});
-}
-BENCHMARK(BM_AppendProgressMark)->Iterations(800);
-
 }  // namespace
 
 int main(int argc, char** argv) {
