@@ -29,15 +29,14 @@ class FormDescriptionTest : public QObject {
 
  private slots:
   void initTestCase() {
-    // ctest starts the test in another folder than the one that holds it.
-    initial_folder_ = QDir::currentPath();
+    // Start elsewhere than in the folder that holds the test program.
+    QVERIFY(QDir::setCurrent(QDir::rootPath()));
     InitWindowServices();
   }
   void cleanup() { fixture::DestroyWindows(); }
 
   void set_up_enters_the_folder_of_the_program_file() {
     QCOMPARE(QDir::currentPath(), QCoreApplication::applicationDirPath());
-    QVERIFY2(initial_folder_ != QDir::currentPath(), "the check needs another start folder");
   }
 
   void window_item_holds_its_place_and_settings() {
@@ -224,9 +223,6 @@ class FormDescriptionTest : public QObject {
     QVERIFY(fixture::Item(form::硬盘测试选择框).visible);
     QVERIFY(!fixture::Item(form::按钮1).disabled);
   }
-
- private:
-  QString initial_folder_;
 };
 
 QTEST_MAIN(FormDescriptionTest)
