@@ -158,6 +158,43 @@ TEST_F(SingleCoreTestDriver, TwoRunsAccumulateInTheBox) {
   EXPECT_EQ(run.box, one + one);
 }
 
+// The real round: the event step runs after every sample value and after
+// every transform, the mark follows the last transform, and the bytes that
+// come out of the four transforms are the round's byte image.
+int g_event_steps = 0;
+std::string g_marks;
+void CountEventStep() { ++g_event_steps; }
+void CollectMark(std::string_view text) {
+  EXPECT_EQ(g_event_steps % 208004, 0) << "a mark before the round's last event step";
+  g_marks.append(text);
+}
+int32_t StoppedClock() { return 0; }
+
+TEST(RunRound, RunsEveryStepAndGivesBackTheByteImage) {
+  const BenchHost counting_host{&CollectMark, &CountEventStep, &StoppedClock};
+  SetBenchHost(&counting_host);
+  SampleBlock block;
+  FastByteBuffer buffer;
+  ByteSet current_bytes;
+  SeedRandom(1);
+  for (int round = 1; round <= 2; ++round) {
+    RunRound(block, buffer, current_bytes);
+    EXPECT_EQ(g_event_steps, 208004 * round);
+    EXPECT_EQ(g_marks, std::string(static_cast<size_t>(round), '|'));
+    ASSERT_EQ(current_bytes.size(), 1664000);
+    EXPECT_EQ(current_bytes, buffer.GetBytes());
+    EXPECT_EQ(buffer.length(), 1664000);
+  }
+  // Round 2 drew new values: its image is not round 1's.
+  SampleBlock first_round_block;
+  FastByteBuffer first_round_buffer;
+  SeedRandom(1);
+  FillSampleBlock(first_round_block, [] {});
+  first_round_buffer.SetData(first_round_block);
+  EXPECT_NE(current_bytes, first_round_buffer.GetBytes());
+  SetBenchHost(nullptr);
+}
+
 TEST(ScoreArithmetic, TimeTermRoundsHalfAwayFromZeroAfterTheNudge) {
   struct Case {
     double value;
