@@ -113,7 +113,8 @@ std::string TextReport(const BenchOptions& options, const RunResult& result) {
               std::to_string(result.FailedRounds()) + " failed (" + std::to_string(mismatched) +
               " mismatched, " + std::to_string(empty) + " empty)\n";
   }
-  report += "\n" + StageTable(result);
+  report += '\n';
+  report += StageTable(result);
   return report;
 }
 

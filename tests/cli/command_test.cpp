@@ -6,7 +6,6 @@
 #include <zlib.h>
 #include <nlohmann/json.hpp>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "bench/byte_set.h"
 #include "cli/options.h"
 #include "run_program.h"
+#include "version_text.h"
 
 namespace {
 
@@ -40,9 +40,7 @@ TEST(BenchProgram, HelpAndVersionGoToStandardOutputWithStatus0) {
   EXPECT_EQ(help.err, "");
   const ProgramRun version = RunProgram(kProgram, {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(
-      std::regex_match(version.out, std::regex("zorvandi-bench [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << version.out;
+  EXPECT_TRUE(IsVersionLine(version.out)) << version.out;
   EXPECT_EQ(version.err, "");
 }
 
@@ -53,8 +51,7 @@ TEST(BenchProgram, TwoSecondJsonRun) {
   EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
   const nlohmann::json json = nlohmann::json::parse(run.out);
   EXPECT_EQ(json["program"], "zorvandi-bench");
-  EXPECT_TRUE(
-      std::regex_match(json["version"].get<std::string>(), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
+  EXPECT_TRUE(IsDottedVersion(json["version"].get<std::string>())) << json["version"];
   EXPECT_EQ(json["zlib_version"], zlibVersion());
   EXPECT_FALSE(json["compiler"].get<std::string>().empty());
   EXPECT_FALSE(json["cpu_model"].get<std::string>().empty());

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
+
+#include "version_text.h"
 
 namespace {
 
@@ -115,9 +116,7 @@ TEST(ParseCommandLine, HelpAndVersionWinOverTheOtherArguments) {
   }
   const ParseOutcome version = ParseCommandLine({"--version"}, 2);
   ASSERT_EQ(version.action, ParseAction::kVersion);
-  EXPECT_TRUE(
-      std::regex_match(version.text, std::regex("zorvandi-bench [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << version.text;
+  EXPECT_TRUE(IsVersionLine(version.text)) << version.text;
 }
 
 TEST(ParseCommandLine, UsageNamesEveryOption) {

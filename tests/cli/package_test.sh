@@ -44,8 +44,16 @@ depends=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
 echo "Depends: $depends"
 echo "Recommends: $recommends"
+# Each entry of Depends is "name" or "name (version)".
+depends_on() {
+  local entry
+  while IFS= read -r entry; do
+    [ "${entry%% *}" = "$1" ] && return 0
+  done < <(sed 's/, /\n/g' <<<"$depends")
+  return 1
+}
 for package in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 zlib1g qt6-qpa-plugins; do
-  grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
+  depends_on "$package" || fail "Depends lacks $package"
 done
 grep -qF "fonts-wqy-microhei | fonts-noto-cjk" <<<"$depends, $recommends" ||
   fail "neither Depends nor Recommends names a Chinese font"
