@@ -1,5 +1,7 @@
 #include "bench/memory.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +15,19 @@ namespace {
 }
 
 FatalReportHandler g_fatal_handler = nullptr;
+
+// The test obtains and releases blocks of 1.6 to 3.3 MB several times per
+// round. By default glibc maps such blocks afresh and hands them back to the
+// system when they are released, so each round would pay for thousands of
+// new pages (page faults and the kernel's zeroing): milliseconds per round
+// that are no part of the work being measured. Blocks of up to 32 MB stay in
+// the heap instead, and are reused by the next requests.
+constexpr int kLargestHeapBlock = 32 << 20;
+[[maybe_unused]] const bool g_heap_keeps_large_blocks = [] {
+  mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+  mallopt(M_TRIM_THRESHOLD, 4 * kLargestHeapBlock);
+  return true;
+}();
 
 }  // namespace
 
