@@ -24,7 +24,7 @@ done
 # no handling: Tab, Esc and Enter do nothing.
 xdotool key Tab Escape Return
 sleep 0.3
-xwininfo -id "$wid" | grep -q IsViewable || fail "a key on the disabled start button closed the window"
+[[ $(xwininfo -id "$wid") == *IsViewable* ]] || fail "a key on the disabled start button closed the window"
 # The window stays responsive: a click on cpu测试选择框 unticks it.
 cpu_box="96x24+14+56"
 ticked=$(region_hash "$wid" "$cpu_box")

@@ -57,7 +57,7 @@ start_wm() {
   HARNESS_PIDS+=($!)
   local i
   for ((i = 0; i < 100; i++)); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+    if [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]]; then return 0; fi
     sleep 0.05
   done
   fail "openbox did not start"
@@ -94,7 +94,7 @@ wait_for_window_gone() {
   local wid=$1 timeout=${2:-10}
   local deadline=$((SECONDS + timeout))
   while ((SECONDS < deadline)); do
-    if ! xwininfo -id "$wid" 2>/dev/null | grep -q 'IsViewable'; then return 0; fi
+    if [[ $(xwininfo -id "$wid" 2>/dev/null) != *IsViewable* ]]; then return 0; fi
     sleep 0.02
   done
   fail "window $wid still shown after ${timeout}s"

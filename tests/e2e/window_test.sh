@@ -35,9 +35,9 @@ if grep -qE '_NET_WM_ACTION_(RESIZE|MAXIMIZE)' <<<"$actions"; then fail "resizab
 # minimise (8) and maximise (16).
 functions=$(xprop -id "$wid" _MOTIF_WM_HINTS | sed -n 's/.*= [^,]*, \([^,]*\),.*/\1/p')
 (((functions & 24) == 0)) || fail "minimise or maximise asked for: $functions"
-xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (' || fail "no icon"
-xprop -id "$wid" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_NORMAL || fail "not a normal window"
-xprop -id "$wid" _NET_WM_STATE | grep -q SKIP_TASKBAR && fail "not in the taskbar"
+[[ $(xprop -id "$wid" _NET_WM_ICON) == *'Icon ('* ]] || fail "no icon"
+[[ $(xprop -id "$wid" _NET_WM_WINDOW_TYPE) == *_NET_WM_WINDOW_TYPE_NORMAL* ]] || fail "not a normal window"
+[[ $(xprop -id "$wid" _NET_WM_STATE) == *SKIP_TASKBAR* ]] && fail "not in the taskbar"
 
 screenshot "${ZORVANDI_E2E_SHOT:-/tmp/zorvandi-window.png}"
 
