@@ -69,7 +69,7 @@ std::string LoadWarning(const std::filesystem::path& root) {
   if (!(line >> load) || load <= kLoadAverageLimit) return {};
   std::ostringstream text;
   text << "the one-minute load average is " << load << " (above " << kLoadAverageLimit
-       << "); other programs are running and will lower the score";
+       << "): the CPUs have been busy lately, and other work would lower the score";
   return text.str();
 }
 
