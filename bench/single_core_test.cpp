@@ -51,7 +51,8 @@ void RunSingleCoreTest() {
   }
 
   // The score takes a fresh reading, not the one of the last time rule.
-  const double score = ComputeScore(round_counter, ElapsedMs(start_ms, host.uptime_ms()));
+  const double score =
+      ComputeScore(static_cast<double>(round_counter), ElapsedMs(start_ms, host.uptime_ms()));
   {
     const Text score_text = NumberToText(score);
     const Text line =
@@ -64,10 +65,10 @@ void RunSingleCoreTest() {
   current_bytes = ByteSet();
 }
 
-double ComputeScore(int32_t round_counter, double elapsed_ms) {
+double ComputeScore(double round_counter, double elapsed_ms) {
   const double q = elapsed_ms / kScale;
   const double time_term = RoundToPlaces(kTimeTermNumerator / q, kTimeTermPlaces);
-  return (static_cast<double>(round_counter) + time_term - kScoreOffset) / kScale;
+  return (round_counter + time_term - kScoreOffset) / kScale;
 }
 
 double RoundToPlaces(double value, int32_t places) {

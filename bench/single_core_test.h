@@ -36,7 +36,9 @@ void RunSingleCoreTest();
 void RunRound(SampleBlock& block, FastByteBuffer& buffer, ByteSet& current_bytes);
 
 // The score of a run from its round counter and its final elapsed time.
-double ComputeScore(int32_t round_counter, double elapsed_ms);
+// The counter is a double so that other drivers can pass counts scaled to a
+// minute; a whole count converts exactly.
+double ComputeScore(double round_counter, double elapsed_ms);
 
 // Rounds half away from zero to `places` decimals, after a nudge of 1e-12 on
 // the scaled magnitude.
