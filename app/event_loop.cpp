@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/shell_state.h"
+#include "app/vector_state.h"
 #include "app/window_services.h"
 
 namespace {
@@ -65,6 +66,7 @@ EventTicker g_ticker;
   g_events_may_wait.store(false, std::memory_order_relaxed);
   g_ticker.EnsureRunning();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  ClearUpperVectorState();
 }
 
 }  // namespace
@@ -101,6 +103,8 @@ int32_t QuitCode() { return g_quit.code; }
 // does ProcessEvents clear it and let Qt handle, in one pass, everything that
 // waits: X input, posted events, paint requests and timers. Input that arrives
 // during a run is thus handled within about a millisecond of the next call.
+// Qt's paint can leave the AVX registers' upper halves in use, which slows
+// the core's SSE code after it, so that pass ends by clearing them.
 // While the quit request waits, the call returns at once and leaves it there;
 // RunMessageLoop takes it later.
 //

@@ -11,6 +11,7 @@
 #include "app/fatal_report.h"
 #include "app/main_window.h"
 #include "app/shell_state.h"
+#include "app/vector_state.h"
 #include "app/window_services.h"
 #include "bench/host.h"
 #include "bench/memory.h"
@@ -28,6 +29,7 @@ QApplication* g_application = nullptr;
 
 void AppendToOutputBox(std::string_view text) {
   AppendText(form::MainWindow, form::编辑框1, {text});
+  ClearUpperVectorState();
 }
 
 void ReportCoreFailure(std::string_view message, int32_t code) { ReportFatalError(message, code); }

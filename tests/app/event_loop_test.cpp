@@ -1,4 +1,5 @@
 // ProcessEvents, the quit request and RunMessageLoop.
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -7,7 +8,12 @@
 #include "app/event_loop.h"
 #include "app/launcher.h"
 #include "app/window_services.h"
+#include "bench/host.h"
 #include "shell_fixture.h"
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 namespace {
 
@@ -36,6 +42,35 @@ void CloseDuringRun() {
   g_quit_requested_inside_handler = QuitRequested();
 }
 
+#if defined(__x86_64__)
+// Whether the CPU can report which register states are in use (XGETBV with
+// ECX = 1) and has AVX at all.
+bool CanSeeUpperHalves() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_AVX) == 0 || (c & bit_OSXSAVE) == 0) {
+    return false;
+  }
+  return __get_cpuid_count(0xD, 1, &a, &b, &c, &d) != 0 && (a & (1u << 2)) != 0;
+}
+
+// Bit 2 of XINUSE: the upper halves of the AVX registers hold data.
+bool UpperHalvesInUse() {
+  uint32_t low = 0, high = 0;
+  asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
+  return (low & (1u << 2)) != 0;
+}
+
+// Counts the paint events that reach a widget.
+class PaintCounter : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+#endif
+
 }  // namespace
 
 class EventLoopTest : public QObject {
@@ -59,6 +94,37 @@ class EventLoopTest : public QObject {
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
     QVERIFY(ProcessUntil(
         [] { return QApplication::focusWidget() == fixture::Control(form::cpu测试选择框); }));
+  }
+
+  // Qt's raster paint can leave the AVX registers' upper halves in use, and
+  // the core's SSE code runs slower until they are cleared. So the window's
+  // host hands control back with them clear after each pass that painted the
+  // output box, as in a run: a mark, then the steps until the box is painted.
+  void the_window_host_returns_with_the_upper_vector_halves_clear() {
+#if defined(__x86_64__)
+    if (!CanSeeUpperHalves()) QSKIP("this CPU cannot report its AVX register state");
+    const BenchHost& host = CurrentBenchHost();
+    QWidget* viewport = fixture::Control<QPlainTextEdit>(form::编辑框1)->viewport();
+    PaintCounter paints;
+    viewport->installEventFilter(&paints);
+
+    int dirty_returns = 0;
+    for (int mark = 0; mark < 20; ++mark) {
+      host.append_text("|");
+      dirty_returns += UpperHalvesInUse() ? 1 : 0;
+      const int before = paints.count;
+      QElapsedTimer timer;
+      timer.start();
+      while (paints.count == before && timer.elapsed() < 1000) {
+        host.process_events();
+        dirty_returns += UpperHalvesInUse() ? 1 : 0;
+      }
+      QVERIFY(paints.count > before);
+    }
+    QCOMPARE(dirty_returns, 0);
+#else
+    QSKIP("x86-64 only");
+#endif
   }
 
   // Runs last: once the loop has started, every close posts the quit request.
