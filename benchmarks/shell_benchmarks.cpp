@@ -1,12 +1,13 @@
 // Speed of the shell's services on the real MainWindow (offscreen platform).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <chrono>
 #include <cstdlib>
 
+#include "app/form_description.h"
 #include "app/form_numbers.h"
+#include "app/shell_state.h"
 #include "app/startup.h"
 #include "app/vector_state.h"
 #include "app/window_services.h"
@@ -49,10 +50,9 @@ const BenchHost kNoWindowHost{[](std::string_view) {}, [] {}, &GetUptimeMs};
 constexpr int kRoundsPerSide = 4;
 
 void BM_WindowRoundCost(benchmark::State& state) {
-  QPlainTextEdit* box = nullptr;
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (box == nullptr) box = window->findChild<QPlainTextEdit*>();
-  }
+  FormWindow* main_window = FindWindow(Shell().form, form::MainWindow);
+  FormItem* item = main_window != nullptr ? FindControl(*main_window, form::编辑框1) : nullptr;
+  auto* box = item != nullptr ? qobject_cast<QPlainTextEdit*>(item->live.data()) : nullptr;
   if (box == nullptr) {
     state.SkipWithError("no output box in the window");
     return;
