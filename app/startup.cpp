@@ -32,9 +32,8 @@ void AppendToOutputBox(std::string_view text) {
   ClearUpperVectorState();
 }
 
-void ReportCoreFailure(std::string_view message, int32_t code) { ReportFatalError(message, code); }
-
-constexpr BenchHost kWindowHost{&AppendToOutputBox, &ProcessEvents, &GetUptimeMs};
+constexpr BenchHost kWindowHost{&AppendToOutputBox, &ProcessEvents, &GetUptimeMs,
+                                &ReportFatalError};
 
 void EnterProgramFolder() {
   std::error_code error;
@@ -62,7 +61,7 @@ void InitWindowServices() {
   QGuiApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zorvandi.png")));
   EnterProgramFolder();
-  SetFatalReportHandler(&ReportCoreFailure);
+  KeepLargeBlocksInHeap();
   SetBenchHost(&kWindowHost);
   LoadFormDescription(MainFormTemplate());
 }
@@ -107,7 +106,6 @@ int32_t ShutDown() {
   // The other services learn that the program ends.
   SetBenchHost(nullptr);
   StopEventTicker();
-  SetFatalReportHandler(nullptr);
   delete std::exchange(g_application, nullptr);
   return QuitCode();
 }

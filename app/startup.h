@@ -11,8 +11,8 @@
 int32_t StartUp();
 
 // Sets up the shell: the platform's services, the current directory (the
-// folder of the program file), the memory service's fatal report, the bench
-// host and the form description.
+// folder of the program file), the heap policy of the test's large blocks,
+// the bench host with the fatal report, and the form description.
 void InitWindowServices();
 
 // Validates the description, binds its handlers and makes it the shell's.

@@ -14,7 +14,7 @@
 #include "bench/byte_set.h"
 #include "bench/host.h"
 #include "bench/sample_block.h"
-#include "bench/single_core_test.h"
+#include "bench/single_core_run.h"
 #include "bench/uptime.h"
 
 namespace {

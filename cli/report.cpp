@@ -6,8 +6,10 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
-#include "bench/single_core_test.h"
+#include "bench/round.h"
+#include "bench/text.h"
 #include "cli/options.h"
 #include "cli/runner.h"
 #include "cli/system_info.h"
@@ -79,10 +81,6 @@ std::string StageTable(const RunResult& result) {
 double ToMicroseconds(double ms) { return std::round(ms * 1000.0) / 1000.0; }
 
 }  // namespace
-
-std::string_view StageName(RoundStage stage) {
-  return kStageNames[static_cast<std::size_t>(stage)];
-}
 
 std::string ScoreText(double score) {
   const Text text = NumberToText(score);

@@ -4,9 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-
-#include "bench/round.h"
 
 struct BenchOptions;
 struct RunResult;
@@ -19,9 +16,6 @@ struct MachineFacts {
   std::string cpu_model;
   int32_t online_cpus = 1;
 };
-
-// "fill", "image", "encrypt", "compress", "decompress", "decrypt".
-std::string_view StageName(RoundStage stage);
 
 // The score as the window writes it in its result line ("%.13g").
 std::string ScoreText(double score);

@@ -11,9 +11,9 @@
 
 #include "bench/byte_set.h"
 #include "bench/sample_block.h"
-#include "bench/single_core_test.h"
+#include "bench/score.h"
+#include "bench/timed_rounds.h"
 #include "bench/uptime.h"
-#include "cli/minute_score.h"
 
 namespace {
 
@@ -59,8 +59,7 @@ void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, Thread
 
   shared.start_gate.arrive_and_wait();
   if (!shared.abandon.load()) {
-    const int32_t start_ms = uptime_ms();
-    int32_t round_counter = 0;
+    int32_t round_number = 0;  // the round that runs, for the hook
     bool saw_empty = false;
     SteadyClock::time_point stage_start;
     // Two clock reads per stage cost some tens of nanoseconds against a round
@@ -74,7 +73,7 @@ void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, Thread
       if (config.verify && stage == RoundStage::kImage) {
         image.assign(current_bytes.data(), current_bytes.data() + current_bytes.size());
       }
-      if (config.round_hook) config.round_hook(index, round_counter, stage, current_bytes);
+      if (config.round_hook) config.round_hook(index, round_number, stage, current_bytes);
       if (config.verify && stage != RoundStage::kFill) {
         if (current_bytes.empty()) saw_empty = true;
         if (stage == RoundStage::kDecrypt) {
@@ -88,23 +87,20 @@ void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, Thread
       stage_start = SteadyClock::now();
     };
 
-    // The window's round loop, with an event step that does nothing.
-    while (true) {
-      ++round_counter;
-      if (round_counter > kRoundCap) break;
+    // The window's round loop, with an event step that does nothing: a run
+    // of N seconds ends once N * 1000 + 1 ms have passed.
+    const TimedRounds run = RunTimedRounds(uptime_ms, duration_ms, [&](int32_t number) {
+      round_number = number;
       saw_empty = false;
       stage_start = SteadyClock::now();
       RunRoundSteps(
           block, buffer, current_bytes, [] {}, stage_done);
-      slot.rounds_done.store(round_counter, std::memory_order_relaxed);
-      // Whole milliseconds: a run of N seconds ends once N * 1000 + 1 ms have passed.
-      if (ElapsedMs(start_ms, uptime_ms()) - duration_ms > kTimeMargin) break;
-    }
-    // The score takes a fresh reading, not the one of the last time rule.
-    result.elapsed_ms = ElapsedMs(start_ms, uptime_ms());
-    result.round_counter = round_counter;
-    result.rounds = std::min(round_counter, kRoundCap);
-    result.score = MinuteScore(round_counter, result.elapsed_ms, config.seconds);
+      slot.rounds_done.store(number, std::memory_order_relaxed);
+    });
+    result.elapsed_ms = run.elapsed_ms;
+    result.round_counter = run.round_counter;
+    result.rounds = std::min(run.round_counter, kRoundCap);
+    result.score = MinuteScore(run.round_counter, run.elapsed_ms, config.seconds);
   }
 
   block.Release();

@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "bench/byte_set.h"
-#include "bench/single_core_test.h"
 #include "cli/bench_command.h"
-#include "cli/minute_score.h"
 #include "cli/options.h"
 #include "cli/report.h"
 
@@ -89,50 +87,6 @@ TEST(RunBenchmark, AShortRunEndsAfterItsOwnDuration) {
   EXPECT_EQ(result.threads[0].rounds, 2);
   // 2 rounds in 1001 ms: 120 rounds a minute, time term 0.01.
   EXPECT_EQ(ScoreText(result.threads[0].score), "1.1901");
-}
-
-TEST(MinuteScore, OneMinuteRunsScoreExactlyAsTheWindow) {
-  struct Case {
-    int32_t round_counter;
-    double elapsed_ms;
-  };
-  const Case cases[] = {{1, 60001},
-                        {2, 60050},
-                        {37, 60007},
-                        {100, 60012},
-                        {251, 60400},
-                        {1000, 61500},
-                        {12345, 60001},
-                        {1, 120001},
-                        {1, 120000},
-                        {kRoundCap + 1, 59999},
-                        {kRoundCap + 1, 40000}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.round_counter);
-    EXPECT_EQ(MinuteScore(c.round_counter, c.elapsed_ms, 60),
-              ComputeScore(c.round_counter, c.elapsed_ms));
-  }
-  EXPECT_EQ(ScoreText(MinuteScore(100, 60012, 60)), "0.9901");
-}
-
-TEST(MinuteScore, OtherDurationsScaleRoundsAndTimeToAMinute) {
-  struct Case {
-    int32_t round_counter;
-    double elapsed_ms;
-    int32_t seconds;
-    const char* score;  // worked by hand: (rounds * 60 / s + time term - 1) / 100
-  };
-  const Case cases[] = {
-      {2, 1001, 1, "1.1901"},            // 120 a minute; 6 / 600.6 -> 0.01
-      {1, 2001, 2, "0.2901"},            // 30 a minute; 6 / 600.3 -> 0.01
-      {1, 4001, 2, "0.29"},              // 6 / 1200.3 = 0.004998... -> 0
-      {134, 10040, 10, "8.0301"},        // 804 a minute
-      {48000, 3600040, 3600, "7.9901"},  // 800 a minute
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.score);
-    EXPECT_EQ(ScoreText(MinuteScore(c.round_counter, c.elapsed_ms, c.seconds)), c.score);
-  }
 }
 
 // Changes one stage's result in one round of thread 0.
