@@ -1,4 +1,5 @@
 // 硬件速度测试 Zorvandi: a one-minute single-core CPU benchmark with one window.
+#include "app/shut_down.h"
 #include "app/startup.h"
 
 int main() {

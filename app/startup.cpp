@@ -2,15 +2,16 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QPointer>
 #include <cfenv>
 #include <filesystem>
 #include <utility>
 
+#include "app/event_handlers.h"
 #include "app/event_loop.h"
 #include "app/fatal_report.h"
 #include "app/main_window.h"
 #include "app/shell_state.h"
+#include "app/shut_down.h"
 #include "app/vector_state.h"
 #include "app/window_services.h"
 #include "bench/host.h"
@@ -23,9 +24,6 @@ namespace {
 int g_argc = 1;
 char g_program_name[] = "zorvandi";
 char* g_argv[] = {g_program_name, nullptr};
-// The platform's services when the shell made them. Released by ShutDown, not
-// by a static destructor, which would run after Qt's own globals are gone.
-QApplication* g_application = nullptr;
 
 void AppendToOutputBox(std::string_view text) {
   AppendText(form::MainWindow, form::编辑框1, {text});
@@ -56,7 +54,7 @@ int32_t StartUp() {
 
 void InitWindowServices() {
   if (QCoreApplication::instance() == nullptr) {
-    g_application = new QApplication(g_argc, g_argv);
+    Shell().application = new QApplication(g_argc, g_argv);
   }
   QGuiApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zorvandi.png")));
@@ -76,8 +74,6 @@ void StartHook() {}
 
 void ExitHook() {}
 
-void RegisterExitHook(void (*routine)()) { Shell().exit_hook = routine; }
-
 void LoadWindow(WindowNumber window) {
   FormWindow* form_window = FindWindow(Shell().form, window);
   if (form_window == nullptr) ReportFatalError("载入启动窗口失败", 0);
@@ -92,20 +88,4 @@ void LoadWindow(WindowNumber window) {
   }
   auto* created = new MainWindow(*form_window);
   created->ShowCentred();
-}
-
-int32_t ShutDown() {
-  ShellState& shell = Shell();
-  shell.ending = true;
-  if (QCoreApplication::instance() != nullptr) {
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* window : QApplication::topLevelWidgets()) windows.append(window);
-    for (const QPointer<QWidget>& window : windows) delete window.data();
-  }
-  if (void (*hook)() = std::exchange(shell.exit_hook, nullptr)) hook();
-  // The other services learn that the program ends.
-  SetBenchHost(nullptr);
-  StopEventTicker();
-  delete std::exchange(g_application, nullptr);
-  return QuitCode();
 }

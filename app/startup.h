@@ -1,4 +1,4 @@
-// Start-up and shut-down of the program.
+// Start-up of the program; its shut-down is in shut_down.h.
 #pragma once
 
 #include <cstdint>
@@ -24,14 +24,6 @@ void LoadFormDescription(FormDescription description);
 void StartHook();
 void ExitHook();
 
-// Records the routine that a normal shut-down calls once; a later
-// registration replaces an earlier one, nullptr drops it.
-void RegisterExitHook(void (*routine)());
-
 // Builds and shows the window of that number, or brings it to the front if it
 // is already on screen.
 void LoadWindow(WindowNumber window);
-
-// Shuts the shell down: destroys the windows, calls the exit hook once and
-// releases the services. Returns the code of the quit request.
-int32_t ShutDown();
