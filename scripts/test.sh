@@ -18,12 +18,12 @@ unset DISPLAY WAYLAND_DISPLAY
 passed=0
 failed=0
 
-# run_preset <preset> <build target> [<ctest argument>...]
+# run_preset <preset> [<ctest argument>...]
 run_preset() {
-  local preset=$1 target=$2
-  shift 2
+  local preset=$1
+  shift
   echo "=== ${preset}: configure and build"
-  if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset" --target "$target"; then
+  if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset"; then
     echo "=== ${preset}: build failed"
     failed=$((failed + 1))
     return
@@ -48,12 +48,13 @@ run_preset() {
   failed=$((failed + failures))
 }
 
-# Each preset builds what its tests run: the fuzz preset has nothing else,
-# the others build the test programs and the programs they drive
-# (zorvandi_tests), not the benchmark programs, which no test runs.
-run_preset fuzz all
-run_preset asan zorvandi_tests --label-exclude e2e
-run_preset release zorvandi_tests
+# Each preset builds what it tests (the fuzz and asan presets leave the rest
+# out); the release build keeps the benchmark programs, which the package
+# test's cpack would build anyway, so that a change that breaks them fails
+# here.
+run_preset fuzz
+run_preset asan --label-exclude e2e
+run_preset release
 
 echo
 echo "All presets: ${passed} passed, ${failed} failed"
