@@ -6,7 +6,7 @@
 # closing line counts the tests of all presets, and the exit status is 0 only
 # when nothing failed.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 scripts/install-deps.sh || exit 1
 
 # Warnings are errors on CI.
