@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <cfenv>
 #include <filesystem>
+#include <string>
 #include <utility>
 
 #include "app/event_loop.h"
@@ -19,10 +20,14 @@
 
 namespace {
 
-// The program takes no command line; Qt gets just the program's name.
+// The program takes no command line; Qt gets the program's name and, when
+// the shell chose one, the platform (SetPlatform). QApplication keeps
+// references to both for its whole life.
 int g_argc = 1;
 char g_program_name[] = "zorvandi";
-char* g_argv[] = {g_program_name, nullptr};
+char g_platform_option[] = "-platform";
+std::string g_platform;
+char* g_argv[] = {g_program_name, nullptr, nullptr, nullptr};
 // The platform's services when the shell made them. Released by ShutDown, not
 // by a static destructor, which would run after Qt's own globals are gone.
 QApplication* g_application = nullptr;
@@ -57,6 +62,11 @@ int32_t StartUp() {
 
 void InitWindowServices() {
   if (QCoreApplication::instance() == nullptr) {
+    if (!g_platform.empty()) {
+      g_argv[1] = g_platform_option;
+      g_argv[2] = g_platform.data();
+      g_argc = 3;
+    }
     g_application = new QApplication(g_argc, g_argv);
   }
   QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -66,6 +76,8 @@ void InitWindowServices() {
   SetBenchHost(&kWindowHost);
   LoadFormDescription(MainFormTemplate());
 }
+
+void SetPlatform(std::string_view platform) { g_platform = std::string(platform); }
 
 void LoadFormDescription(FormDescription description) {
   if (!IsWellFormed(description)) ReportFatalError("载入窗口模板数据段出错!", 0);
