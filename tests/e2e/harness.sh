@@ -31,6 +31,11 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  # What the program said, such as a sanitizer's report.
+  if [ -s "$HARNESS_TMP/app.err" ]; then
+    echo "--- the program's standard error (last 60 lines):" >&2
+    tail -n 60 "$HARNESS_TMP/app.err" >&2
+  fi
   exit 1
 }
 
