@@ -166,23 +166,34 @@ ms_since_start() {
 # otherwise DISPLAY is unset. --debug lets weston-screenshooter take
 # screenshots; the protocol scope logs every request of the clients to
 # $HARNESS_TMP/weston.log. $2: the output size, e.g. 1024x768 (default).
+# $1: "--xwayland", "--x11" or nothing.
+# With "--x11" instead of "--xwayland", weston runs in a window of the X
+# server that start_x started, whose keyboard and pointer (xdotool on
+# $WESTON_X_DISPLAY) then reach the Wayland clients; the headless backend
+# has none.
 start_weston() {
-  local xwayland=${1:-} size=${2:-1024x768}
+  local mode=${1:-} size=${2:-1024x768}
+  local backend=(--backend=headless-backend.so --use-pixman)
+  WESTON_X_DISPLAY=""
+  if [ "$mode" = --x11 ]; then
+    backend=(--backend=x11-backend.so --use-pixman)
+    WESTON_X_DISPLAY=$DISPLAY
+  fi
   export XDG_RUNTIME_DIR="$HARNESS_TMP/runtime"
   mkdir -m 700 -p "$XDG_RUNTIME_DIR"
   unset DISPLAY QT_QPA_PLATFORM
   # As a Wayland session sets it; Qt then picks Wayland by itself.
   export XDG_SESSION_TYPE=wayland
   local socket="zorvandi-e2e-$$"
-  local options=(--backend=headless-backend.so --use-pixman --width="${size%x*}" --height="${size#*x}"
+  local options=("${backend[@]}" --width="${size%x*}" --height="${size#*x}"
                  --socket="$socket" --no-config --idle-time=0 --debug --logger-scopes=log,proto
                  --log="$HARNESS_TMP/weston.log")
-  if [ "$xwayland" = --xwayland ]; then
+  if [ "$mode" = --xwayland ]; then
     # Xwayland puts its socket where every X server does.
     [ -d /tmp/.X11-unix ] || install -d -m 1777 /tmp/.X11-unix
     options+=(--xwayland)
   fi
-  weston "${options[@]}" >"$HARNESS_TMP/weston.out" 2>&1 &
+  DISPLAY=$WESTON_X_DISPLAY weston "${options[@]}" >"$HARNESS_TMP/weston.out" 2>&1 &
   HARNESS_PIDS+=($!)
   local i
   for ((i = 0; i < 200; i++)); do
@@ -193,7 +204,7 @@ start_weston() {
   done
   [ -S "$XDG_RUNTIME_DIR/$socket" ] || fail "weston did not start: $(tail -n 5 "$HARNESS_TMP/weston.log")"
   export WAYLAND_DISPLAY="$socket"
-  if [ "$xwayland" = --xwayland ]; then
+  if [ "$mode" = --xwayland ]; then
     local number=""
     for ((i = 0; i < 200; i++)); do
       number=$(sed -n 's/.*xserver listening on display :\([0-9]*\).*/\1/p' "$HARNESS_TMP/weston.log")

@@ -3,8 +3,9 @@
 # beside Wayland the program picks X: an X window of fixed size with a close
 # box only, which Esc closes with exit code 0. Where only Wayland is there,
 # the window opens through Qt's Wayland platform at its outer size, of fixed
-# size, and stays open. Screenshots of both go to $ZORVANDI_E2E_SHOT_DIR
-# (default /tmp). $1: the program.
+# size, and stays open; given a keyboard (weston on its X11 backend), Esc
+# closes it with exit code 0. Screenshots of the first two go to
+# $ZORVANDI_E2E_SHOT_DIR (default /tmp). $1: the program.
 source "$(dirname "$0")/harness.sh"
 program=$1
 title="硬件速度测试 Zorvandi"
@@ -89,4 +90,29 @@ echo "window geometry ($geometry), min ($min), max ($max)"
 weston_shot "$shots/zorvandi-weston-wayland.png"
 echo "screenshot: $shots/zorvandi-weston-wayland.png"
 kill -0 "$APP_PID" 2>/dev/null || fail "the window closed by itself"
+cleanup
+HARNESS_PIDS=()
+HARNESS_TMP=$(mktemp -d /tmp/zorvandi-e2e.XXXXXX)
+
+echo "== Wayland alone, with a keyboard"
+# weston in a window of an X server lends the Wayland clients that server's
+# keyboard: Esc then closes the window and the program ends with exit code 0.
+start_x 1280x1024
+start_weston --x11
+start_app "$program"
+wait_for_wayland_window
+client=$(grep -o "client 0x[0-9a-f]* rq xdg_toplevel@[0-9]*\.set_title(\"$title\")" \
+  "$HARNESS_TMP/weston.log" | head -n 1 | cut -d' ' -f2)
+deadline=$((SECONDS + 10))
+until grep -q "client $client ev wl_keyboard@[0-9]*\.enter" "$HARNESS_TMP/weston.log"; do
+  ((SECONDS < deadline)) || fail "the window did not get the keyboard"
+  sleep 0.05
+done
+sleep 0.3
+# X sends the keys to the window under the pointer: weston's, away from ours.
+DISPLAY=$WESTON_X_DISPLAY xdotool mousemove 1000 700
+DISPLAY=$WESTON_X_DISPLAY xdotool key Escape
+wait_for_exit 10
+[ "$APP_STATUS" = 0 ] || fail "exit status after Esc under Wayland: $APP_STATUS"
+echo "Esc: exit status 0"
 echo "PASS"
