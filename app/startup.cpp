@@ -120,6 +120,13 @@ int32_t ShutDown() {
   SetBenchHost(nullptr);
   StopEventTicker();
   SetFatalReportHandler(nullptr);
-  delete std::exchange(g_application, nullptr);
+  // Qt 6.4's Wayland platform can hang in its own destructor: the display
+  // waits for its event thread, which waits in wl_display_read_events for a
+  // read that the main thread prepared and never finishes. There the platform
+  // stays until the process ends (still reachable through g_application);
+  // nothing of the program runs after this.
+  if (g_application == nullptr || QGuiApplication::platformName() != QLatin1String("wayland")) {
+    delete std::exchange(g_application, nullptr);
+  }
   return QuitCode();
 }

@@ -43,8 +43,6 @@ functions=$(xprop -id "$wid" _MOTIF_WM_HINTS | sed -n 's/.*= [^,]*, \([^,]*\),.*
 [[ $(xprop -id "$wid" WM_PROTOCOLS) == *WM_DELETE_WINDOW* ]] || fail "no close protocol"
 weston_shot "$shots/zorvandi-weston-xwayland.png"
 echo "screenshot: $shots/zorvandi-weston-xwayland.png"
-# A headless weston has no keyboard to give the focus with; X can.
-xdotool windowfocus --sync "$wid" || fail "could not focus the window"
 # Sent to the window itself: Xwayland delivers no XTEST input while the
 # compositor has no keyboard. xdotool's key release may find the window gone.
 xdotool key --window "$wid" Escape 2>/dev/null
@@ -99,20 +97,30 @@ echo "== Wayland alone, with a keyboard"
 # keyboard: Esc then closes the window and the program ends with exit code 0.
 start_x 1280x1024
 start_weston --x11
+# The X keyboard goes to weston's window, whatever the pointer does, before
+# the program starts; weston then gives it to the window it activates, ours.
+weston_window=$(DISPLAY=$WESTON_X_DISPLAY xwininfo -root -tree | awk '/"Weston Compositor/ {print $1; exit}')
+[ -n "$weston_window" ] || fail "no X window of weston"
+DISPLAY=$WESTON_X_DISPLAY xdotool windowfocus --sync "$weston_window" || fail "could not focus weston"
 start_app "$program"
 wait_for_wayland_window
 client=$(grep -o "client 0x[0-9a-f]* rq xdg_toplevel@[0-9]*\.set_title(\"$title\")" \
   "$HARNESS_TMP/weston.log" | head -n 1 | cut -d' ' -f2)
+# Wait until the window holds the keyboard (its last keyboard event an enter).
+keyboard_held() {
+  grep -oE "client $client ev wl_keyboard@[0-9]+\.(enter|leave)" "$HARNESS_TMP/weston.log" |
+    tail -n 1 | grep -q enter
+}
 deadline=$((SECONDS + 10))
-until grep -q "client $client ev wl_keyboard@[0-9]*\.enter" "$HARNESS_TMP/weston.log"; do
+until keyboard_held; do
   ((SECONDS < deadline)) || fail "the window did not get the keyboard"
   sleep 0.05
 done
-sleep 0.3
-# X sends the keys to the window under the pointer: weston's, away from ours.
-DISPLAY=$WESTON_X_DISPLAY xdotool mousemove 1000 700
+sleep 0.5
+keyboard_held || fail "the window lost the keyboard"
 DISPLAY=$WESTON_X_DISPLAY xdotool key Escape
 wait_for_exit 10
-[ "$APP_STATUS" = 0 ] || fail "exit status after Esc under Wayland: $APP_STATUS"
+[ "$APP_STATUS" = 0 ] || fail "exit status after Esc under Wayland: $APP_STATUS
+$(grep -E "wl_keyboard|xdg_toplevel@[0-9]*\.(configure|close)|xdg_surface@[0-9]*\.configure" "$HARNESS_TMP/weston.log" | tail -n 20)"
 echo "Esc: exit status 0"
 echo "PASS"
