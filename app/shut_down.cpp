@@ -23,6 +23,13 @@ int32_t ShutDown() {
   // The other services learn that the program ends.
   SetBenchHost(nullptr);
   StopEventTicker();
-  delete std::exchange(shell.application, nullptr);
+  // Qt 6.4's Wayland platform can hang in its own destructor: the display
+  // waits for its event thread, which waits in wl_display_read_events for a
+  // read that the main thread prepared and never finishes. There the platform
+  // stays until the process ends (still reachable through the shell's state);
+  // nothing of the program runs after this.
+  if (shell.application == nullptr || QGuiApplication::platformName() != QLatin1String("wayland")) {
+    delete std::exchange(shell.application, nullptr);
+  }
   return QuitCode();
 }

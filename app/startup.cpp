@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <cfenv>
 #include <filesystem>
+#include <string>
 #include <utility>
 
 #include "app/event_handlers.h"
@@ -20,10 +21,14 @@
 
 namespace {
 
-// The program takes no command line; Qt gets just the program's name.
+// The program takes no command line; Qt gets the program's name and, when
+// the shell chose one, the platform (SetPlatform). QApplication keeps
+// references to both for its whole life.
 int g_argc = 1;
 char g_program_name[] = "zorvandi";
-char* g_argv[] = {g_program_name, nullptr};
+char g_platform_option[] = "-platform";
+std::string g_platform;
+char* g_argv[] = {g_program_name, nullptr, nullptr, nullptr};
 
 void AppendToOutputBox(std::string_view text) {
   AppendText(form::MainWindow, form::编辑框1, {text});
@@ -54,6 +59,11 @@ int32_t StartUp() {
 
 void InitWindowServices() {
   if (QCoreApplication::instance() == nullptr) {
+    if (!g_platform.empty()) {
+      g_argv[1] = g_platform_option;
+      g_argv[2] = g_platform.data();
+      g_argc = 3;
+    }
     Shell().application = new QApplication(g_argc, g_argv);
   }
   QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -63,6 +73,8 @@ void InitWindowServices() {
   SetBenchHost(&kWindowHost);
   LoadFormDescription(MainFormTemplate());
 }
+
+void SetPlatform(std::string_view platform) { g_platform = std::string(platform); }
 
 void LoadFormDescription(FormDescription description) {
   if (!IsWellFormed(description)) ReportFatalError("载入窗口模板数据段出错!", 0);

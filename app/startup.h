@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "app/form_description.h"
 #include "app/form_numbers.h"
@@ -14,6 +15,10 @@ int32_t StartUp();
 // folder of the program file), the heap policy of the test's large blocks,
 // the bench host with the fatal report, and the form description.
 void InitWindowServices();
+
+// The Qt platform that InitWindowServices starts the platform's services on
+// (see display_platform.h); empty leaves the choice to Qt.
+void SetPlatform(std::string_view platform);
 
 // Validates the description, binds its handlers and makes it the shell's.
 // A description that cannot be used ends in the fatal report

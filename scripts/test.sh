@@ -53,7 +53,10 @@ run_preset() {
 # test's cpack would build anyway, so that a change that breaks them fails
 # here.
 run_preset fuzz
-run_preset asan --label-exclude e2e
+# The sanitizer build runs the end-to-end tests too: the real program under
+# AddressSanitizer and LeakSanitizer (tests/e2e/lsan.supp names the system
+# libraries whose leaks are not ours).
+run_preset asan
 run_preset release
 
 echo

@@ -11,6 +11,7 @@
 
 #include "bench/byte_set.h"
 #include "bench/host.h"
+#include "bench/round.h"
 #include "bench/sample_block.h"
 #include "bench/timed_rounds.h"
 
@@ -192,6 +193,54 @@ TEST(RunRound, RunsEveryStepAndGivesBackTheByteImage) {
   first_round_buffer.SetData(first_round_block);
   EXPECT_NE(current_bytes, first_round_buffer.GetBytes());
   SetBenchHost(nullptr);
+}
+
+// A transform that yields the empty ByteSet in the middle of a round, through
+// the stage seam of the round's steps (the one zorvandi-bench's round hook
+// uses): the empty result flows through the later transforms as any other
+// result, every event step still runs, and the next round starts from a
+// fresh byte image and gives it back.
+TEST(RunRoundSteps, EmptyResultInTheMiddleFlowsOnAndTheNextRoundStartsFresh) {
+  // CompressBytes of nothing is the bare frame header; every other transform
+  // of nothing (or of that header) is nothing.
+  const ByteSet empty_frame("\x0D\x0F\x3E\x03\0\0\0\0", 8);
+  for (const RoundStage emptied : {RoundStage::kEncrypt, RoundStage::kCompress,
+                                   RoundStage::kDecompress, RoundStage::kDecrypt}) {
+    SCOPED_TRACE(testing::Message() << "emptied after stage " << static_cast<int>(emptied));
+    SampleBlock block;
+    FastByteBuffer buffer;
+    ByteSet current_bytes;
+    SeedRandom(7);
+    int steps = 0;
+    const auto step = [&steps] { ++steps; };
+    std::vector<ByteSet> seen;
+    RunRoundSteps(block, buffer, current_bytes, step, [&](RoundStage stage, ByteSet& bytes) {
+      if (stage == emptied) bytes = ByteSet();
+      seen.push_back(bytes);
+    });
+    EXPECT_EQ(steps, 208004);
+    ASSERT_EQ(seen.size(), 6u);
+    const ByteSet first_image = seen[1];
+    EXPECT_EQ(first_image.size(), 1664000);
+    for (int stage = static_cast<int>(emptied); stage < 6; ++stage) {
+      const bool header =
+          stage == static_cast<int>(RoundStage::kCompress) && emptied == RoundStage::kEncrypt;
+      EXPECT_EQ(seen[static_cast<size_t>(stage)], header ? empty_frame : ByteSet())
+          << "stage " << stage;
+    }
+    EXPECT_TRUE(current_bytes.empty()) << "the round ends on the empty result";
+
+    // The next round, without a fault: new values, a new image, given back.
+    steps = 0;
+    seen.clear();
+    RunRoundSteps(block, buffer, current_bytes, step,
+                  [&](RoundStage, ByteSet& bytes) { seen.push_back(bytes); });
+    EXPECT_EQ(steps, 208004);
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[1], buffer.GetBytes());
+    EXPECT_NE(seen[1], first_image);
+    EXPECT_EQ(current_bytes, seen[1]);
+  }
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  # What the program said, such as a sanitizer's report.
+  if [ -s "$HARNESS_TMP/app.err" ]; then
+    echo "--- the program's standard error (last 60 lines):" >&2
+    tail -n 60 "$HARNESS_TMP/app.err" >&2
+  fi
   exit 1
 }
 
@@ -153,4 +158,69 @@ region_hash() {
 # Milliseconds since start_app.
 ms_since_start() {
   echo $((($(date +%s%N) - APP_START_NS) / 1000000))
+}
+
+# Starts weston on its headless backend with the pixman renderer, so that
+# screenshots show what a user would see, and exports WAYLAND_DISPLAY. With
+# "--xwayland" it also serves X clients through Xwayland and exports DISPLAY;
+# otherwise DISPLAY is unset. --debug lets weston-screenshooter take
+# screenshots; the protocol scope logs every request of the clients to
+# $HARNESS_TMP/weston.log. $2: the output size, e.g. 1024x768 (default).
+# $1: "--xwayland", "--x11" or nothing.
+# With "--x11" instead of "--xwayland", weston runs in a window of the X
+# server that start_x started, whose keyboard and pointer (xdotool on
+# $WESTON_X_DISPLAY) then reach the Wayland clients; the headless backend
+# has none.
+start_weston() {
+  local mode=${1:-} size=${2:-1024x768}
+  local backend=(--backend=headless-backend.so --use-pixman)
+  WESTON_X_DISPLAY=""
+  if [ "$mode" = --x11 ]; then
+    backend=(--backend=x11-backend.so --use-pixman)
+    WESTON_X_DISPLAY=$DISPLAY
+  fi
+  export XDG_RUNTIME_DIR="$HARNESS_TMP/runtime"
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  unset DISPLAY QT_QPA_PLATFORM
+  # As a Wayland session sets it; Qt then picks Wayland by itself.
+  export XDG_SESSION_TYPE=wayland
+  local socket="zorvandi-e2e-$$"
+  local options=("${backend[@]}" --width="${size%x*}" --height="${size#*x}"
+                 --socket="$socket" --no-config --idle-time=0 --debug --logger-scopes=log,proto
+                 --log="$HARNESS_TMP/weston.log")
+  if [ "$mode" = --xwayland ]; then
+    # Xwayland puts its socket where every X server does.
+    [ -d /tmp/.X11-unix ] || install -d -m 1777 /tmp/.X11-unix
+    options+=(--xwayland)
+  fi
+  DISPLAY=$WESTON_X_DISPLAY weston "${options[@]}" >"$HARNESS_TMP/weston.out" 2>&1 &
+  HARNESS_PIDS+=($!)
+  local i
+  for ((i = 0; i < 200; i++)); do
+    if [ -S "$XDG_RUNTIME_DIR/$socket" ] && grep -q "desktop-shell" "$HARNESS_TMP/weston.log" 2>/dev/null; then
+      break
+    fi
+    sleep 0.05
+  done
+  [ -S "$XDG_RUNTIME_DIR/$socket" ] || fail "weston did not start: $(tail -n 5 "$HARNESS_TMP/weston.log")"
+  export WAYLAND_DISPLAY="$socket"
+  if [ "$mode" = --xwayland ]; then
+    local number=""
+    for ((i = 0; i < 200; i++)); do
+      number=$(sed -n 's/.*xserver listening on display :\([0-9]*\).*/\1/p' "$HARNESS_TMP/weston.log")
+      [ -n "$number" ] && break
+      sleep 0.05
+    done
+    [ -n "$number" ] || fail "weston did not start Xwayland: $(tail -n 5 "$HARNESS_TMP/weston.log")"
+    export DISPLAY=":$number"
+  fi
+}
+
+# Saves what weston shows as a PNG: $1 the file.
+weston_shot() {
+  local folder="$HARNESS_TMP/shots"
+  mkdir -p "$folder"
+  rm -f "$folder"/*.png
+  (cd "$folder" && weston-screenshooter) || fail "weston-screenshooter failed"
+  mv "$(ls "$folder"/*.png | head -n 1)" "$1"
 }
