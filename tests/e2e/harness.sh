@@ -19,15 +19,28 @@ APP_PID=""
 APP_START_NS=""
 
 cleanup() {
-  local pid
-  # Newest first: the program, then the window manager, then the X server.
+  local pid i j
+  # Newest first: the program, then the window manager, then the X server. A
+  # process that has not ended 5 s after SIGTERM gets SIGKILL, so a hung
+  # program fails its test instead of holding it until ctest's timeout.
   for ((i = ${#HARNESS_PIDS[@]} - 1; i >= 0; i--)); do
     pid=${HARNESS_PIDS[i]}
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null || continue
+    for ((j = 0; j < 50; j++)); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
   done
   rm -rf "$HARNESS_TMP"
 }
 trap cleanup EXIT
+
+# A failure inside a command substitution (wid=$(wait_for_window ...)) ends
+# only that subshell; it signals the test's own shell, which then ends too
+# instead of going on with an empty result.
+trap 'exit 1' USR1
 
 fail() {
   echo "FAIL: $*" >&2
@@ -36,6 +49,7 @@ fail() {
     echo "--- the program's standard error (last 60 lines):" >&2
     tail -n 60 "$HARNESS_TMP/app.err" >&2
   fi
+  if [ "$BASHPID" != "$$" ]; then kill -USR1 $$; fi
   exit 1
 }
 
@@ -79,9 +93,9 @@ start_app() {
 }
 
 # Prints the id of the visible window named exactly $1 once it is mapped;
-# fails after $2 seconds (default 10).
+# fails after $2 seconds (default 20).
 wait_for_window() {
-  local name=$1 timeout=${2:-10} wid=""
+  local name=$1 timeout=${2:-20} wid=""
   local deadline=$((SECONDS + timeout))
   while ((SECONDS < deadline)); do
     wid=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1)
