@@ -163,8 +163,9 @@ HealthVerdict JudgeHealth(const HealthFigures& figures) {
 
   if (figures.throttle_events) {
     if (*figures.throttle_events > 0) {
-      disturbed(Format("the CPUs were throttled for heat %lld times",
-                       static_cast<long long>(*figures.throttle_events)));
+      disturbed(Format("the CPUs were throttled for heat %lld time%s",
+                       static_cast<long long>(*figures.throttle_events),
+                       *figures.throttle_events == 1 ? "" : "s"));
     }
   } else {
     verdict.unchecked.push_back("thermal throttling (no thermal_throttle counters in /sys)");
