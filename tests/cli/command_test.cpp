@@ -13,6 +13,7 @@
 #include "bench/byte_set.h"
 #include "cli/options.h"
 #include "run_program.h"
+#include "schema_check.h"
 #include "version_text.h"
 
 namespace {
@@ -21,7 +22,8 @@ const std::string kProgram = ZORVANDI_BENCH_PROGRAM;
 
 TEST(BenchProgram, BadArgumentsGiveStatus2AnErrorLineAndTheUsage) {
   const std::vector<std::vector<std::string>> lines = {
-      {"--frobnicate"}, {"--seconds", "0"}, {"--threads"}, {"--seconds", "ten"}};
+      {"--frobnicate"}, {"--seconds", "0"}, {"--threads"},       {"--seconds", "ten"},
+      {"--runs", "0"},  {"--runs", "101"},  {"--runs", "three"}, {"--runs"}};
   for (const auto& args : lines) {
     SCOPED_TRACE(args[0]);
     const ProgramRun run = RunProgram(kProgram, args);
@@ -47,6 +49,7 @@ TEST(BenchProgram, HelpAndVersionGoToStandardOutputWithStatus0) {
 TEST(BenchProgram, TwoSecondJsonRun) {
   const ProgramRun run = RunProgram(kProgram, {"--seconds", "2", "--json", "--seed", "9"});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(SchemaErrors(run.out), "");
   // Standard error is no terminal here: no progress line, at most warnings.
   EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
   const nlohmann::json json = nlohmann::json::parse(run.out);
