@@ -10,6 +10,8 @@ packages=(
   libcli11-dev nlohmann-json3-dev dpkg-dev file
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+  # checks zorvandi-bench's JSON output against its schema in docs/
+  python3 python3-jsonschema
   # checks the desktop entry in the package test
   desktop-file-utils
   # a font that shows the Chinese texts
