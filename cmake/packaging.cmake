@@ -22,6 +22,9 @@ if(TARGET zorvandi-bench)
        FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/zorvandi-bench.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The JSON Schema of --json's output, for the scripts that read it.
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/zorvandi-bench.schema.json
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvandi)
 endif()
 
 set(CPACK_GENERATOR DEB)

@@ -35,7 +35,8 @@ dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 for path in ./usr/bin/zorvandi ./usr/bin/zorvandi-bench \
     ./usr/share/applications/zorvandi.desktop \
     ./usr/share/icons/hicolor/64x64/apps/zorvandi.png \
-    ./usr/share/man/man1/zorvandi-bench.1.gz; do
+    ./usr/share/man/man1/zorvandi-bench.1.gz \
+    ./usr/share/doc/zorvandi/zorvandi-bench.schema.json; do
   grep -qxF "$path" "$work/contents" && echo "has $path" || fail "the package lacks $path"
 done
 
