@@ -39,7 +39,9 @@ SeriesResult RunSeries(const RunConfig& config, int32_t runs, const std::filesys
   auto stop_signal = [&] {
     return config.stop != nullptr ? config.stop->load(std::memory_order_relaxed) : 0;
   };
-  for (int32_t run = 0; run < runs && stop_signal() == 0; ++run) {
+  // The first run always starts, so that a report has a run to give; a stop
+  // requested by then ends it after its first round.
+  for (int32_t run = 0; run < runs && (run == 0 || stop_signal() == 0); ++run) {
     // The sampler runs on the calling thread, between its waits for the
     // round threads, at the pace of the progress line.
     ClockSampler sampler(root);
