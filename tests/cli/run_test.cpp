@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,9 +28,34 @@ bool Has(const std::string& text, const std::string& part) {
 
 void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
-// Long enough for the command to measure the machine (0.3 s) and start its
-// rounds, with room for a slow start on a loaded machine.
-constexpr double kUntilTheRoundsRun = 1.5;
+// The signals whose handlers the process has installed, from the SigCgt
+// line of /proc/<pid>/status (bit n - 1 for signal n).
+uint64_t CaughtSignals(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return 0;
+}
+
+// Waits, for at most 20 s, until the process catches `signal` (`caught`)
+// or no longer does.
+bool WaitUntilCaught(pid_t pid, int signal, bool caught) {
+  const uint64_t bit = uint64_t{1} << (signal - 1);
+  for (int tries = 0; tries < 20000; ++tries) {
+    if (((CaughtSignals(pid) & bit) != 0) == caught) return true;
+    Pause(0.001);
+  }
+  return false;
+}
+
+// The command installs its handlers right before the rounds start; a
+// little later the first round is surely running.
+void WaitUntilTheRoundsRun(pid_t pid) {
+  ASSERT_TRUE(WaitUntilCaught(pid, SIGINT, true));
+  Pause(0.2);
+}
 
 TEST(InterruptedRun, StopsAtTheEndOfTheRoundAndReportsWhatRan) {
   struct Case {
@@ -46,7 +72,7 @@ TEST(InterruptedRun, StopsAtTheEndOfTheRoundAndReportsWhatRan) {
     if (c.json) args.push_back("--json");
     const StartedProgram started = StartProgram(kProgram, args);
     ASSERT_GT(started.pid, 0);
-    Pause(kUntilTheRoundsRun);
+    WaitUntilTheRoundsRun(started.pid);
     kill(started.pid, c.signal);
     const FinishedProgram run = WaitForProgram(started);
     EXPECT_EQ(run.signal, 0);
@@ -79,9 +105,11 @@ TEST(InterruptedRun, StopsAtTheEndOfTheRoundAndReportsWhatRan) {
 TEST(InterruptedRun, ASecondCtrlCEndsAtOnceWithNothingOnStandardOutput) {
   const StartedProgram started = StartProgram(kProgram, {"--seconds", "60", "--json"});
   ASSERT_GT(started.pid, 0);
-  Pause(kUntilTheRoundsRun);
+  WaitUntilTheRoundsRun(started.pid);
   kill(started.pid, SIGINT);
-  Pause(0.002);  // far less than a round
+  // The first one has been handled once its handler has put the default
+  // action back; the round it let finish takes far longer than this.
+  ASSERT_TRUE(WaitUntilCaught(started.pid, SIGINT, false));
   kill(started.pid, SIGINT);
   const FinishedProgram run = WaitForProgram(started);
   EXPECT_EQ(run.signal, SIGINT);
