@@ -53,11 +53,12 @@ double ThreadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Room for the round times of a run at up to 200 rounds a second, so that
-// the vector does not grow while the rounds run; a faster machine only makes
-// it grow now and then, between two rounds.
+// Room for the round times of a run at up to 100 rounds a second (rounds of
+// 10 ms, where a current CPU takes some 50), so that the vector does not
+// grow while the rounds run; a faster machine only makes it grow now and
+// then, between two rounds.
 std::size_t RoundTimeCapacity(int32_t seconds) {
-  return static_cast<std::size_t>(std::min<int64_t>(int64_t{seconds} * 200, kRoundCap));
+  return static_cast<std::size_t>(std::min<int64_t>(int64_t{seconds} * 100, kRoundCap));
 }
 
 bool SameBytes(const ByteSet& bytes, const std::vector<uint8_t>& image) {
