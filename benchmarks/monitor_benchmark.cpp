@@ -3,7 +3,11 @@
 // before and after a run, and the round times kept per round.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,6 +46,26 @@ void BM_SampleClock(benchmark::State& state) {
   state.SetLabel("one pass per 250 ms");
 }
 BENCHMARK(BM_SampleClock)->Unit(benchmark::kMicrosecond);
+
+// What the round loop adds to each round for the monitoring: the round's
+// end reading, its time kept, the CPU it ran on noted, the stop flag read.
+void BM_RoundBookkeeping(benchmark::State& state) {
+  std::vector<double> round_ms;
+  round_ms.reserve(1 << 20);
+  std::atomic<int32_t> cpu{-1};
+  std::atomic<int> stop{0};
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const auto end = std::chrono::steady_clock::now();
+    round_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    cpu.store(sched_getcpu(), std::memory_order_relaxed);
+    benchmark::DoNotOptimize(stop.load(std::memory_order_relaxed));
+    start = end;
+    if (round_ms.size() == round_ms.capacity()) round_ms.clear();
+  }
+  state.SetLabel("once per round");
+}
+BENCHMARK(BM_RoundBookkeeping)->Unit(benchmark::kNanosecond);
 
 // The readings before and after a run, and the verdict.
 void BM_SnapshotsAndVerdict(benchmark::State& state) {
