@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -158,16 +159,20 @@ pid_t StartBusyProcess() {
 }
 
 TEST(RunHealth, TwoBusyProcessesStartedDuringTheRunMakeItDisturbed) {
+  // Two on this project's 2-core machines; one per CPU where there are more,
+  // so that the round thread has to share its CPU all the same.
+  const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  const int busy_count = static_cast<int>(std::max(2L, cpus));
   const StartedProgram started = StartProgram(kProgram, {"--seconds", "4", "--json"});
   ASSERT_GT(started.pid, 0);
   Pause(1.0);
-  const pid_t first = StartBusyProcess();
-  const pid_t second = StartBusyProcess();
+  std::vector<pid_t> busy;
+  for (int index = 0; index < busy_count; ++index) busy.push_back(StartBusyProcess());
   const FinishedProgram run = WaitForProgram(started);
-  for (const pid_t busy : {first, second}) {
-    if (busy > 0) {
-      kill(busy, SIGKILL);
-      waitpid(busy, nullptr, 0);
+  for (const pid_t pid : busy) {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
     }
   }
   ASSERT_EQ(run.status, 0) << run.err;
@@ -175,7 +180,7 @@ TEST(RunHealth, TwoBusyProcessesStartedDuringTheRunMakeItDisturbed) {
   const nlohmann::json& health = json["runs"][0]["health"];
   EXPECT_EQ(health["verdict"], "disturbed") << health;
   EXPECT_EQ(json["health"], "disturbed");
-  // Three busy threads on the machine's two CPUs for most of the run.
+  // More busy threads than CPUs for most of the run.
   EXPECT_LT(health["thread_cpu_share"][0].get<double>(), 0.97) << health;
   ASSERT_FALSE(health["reasons"].empty()) << health;
   const std::string reason = health["reasons"][0];
