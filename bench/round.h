@@ -12,6 +12,11 @@
 // (kCipherAlgorithmDes).
 inline constexpr std::string_view kRoundPassword = "wolmuth305172846kqz";
 
+// Names the work of a round in results, so that later tools can refuse to
+// compare unlike results: change it with any change to the steps below or to
+// what they are given (sizes, password, algorithm, compression settings).
+inline constexpr const char* kRoundWorkload = "zorvandi-round/1";
+
 enum class RoundStage { kFill, kImage, kEncrypt, kCompress, kDecompress, kDecrypt };
 inline constexpr int kRoundStageCount = 6;
 

@@ -59,6 +59,9 @@ if(TARGET zorvandi-bench)
   zorvandi_gzip(${zorvandi_packaging}/zorvandi-bench.1 zorvandi-bench.1 zorvandi_bench_man_page)
   install(FILES ${zorvandi_bench_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   list(APPEND zorvandi_compressed ${zorvandi_bench_man_page})
+  # The JSON Schema of --json's output, for the scripts that read it.
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/zorvandi-bench.schema.json
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvandi)
 endif()
 
 # The package's changelog (a native package: changelog.gz) and copyright.

@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   # checks of the Debian package: its desktop entry, lintian, AppStream metadata
   desktop-file-utils lintian appstream
+  # checks zorvandi-bench's JSON output against its schema in docs/
+  python3 python3-jsonschema
   # a font that shows the Chinese texts
   fonts-wqy-microhei
   # locales in which the decimal point is a comma, for the number-to-text tests

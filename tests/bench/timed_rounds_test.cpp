@@ -75,6 +75,42 @@ TEST(RunTimedRounds, TheCapEndsTheLoopWithTheCounterOnePastIt) {
   EXPECT_EQ(reads, int64_t{kRoundCap} + 2);
 }
 
+TEST(RunTimedRounds, AStopRequestEndsTheLoopAfterTheRoundThatAskedForIt) {
+  struct Case {
+    const char* name;
+    int32_t stop_after;          // the round after which stop() first answers true
+    std::vector<int64_t> clock;  // the time rule's reading after each round
+    int32_t rounds;
+    bool stopped;
+  } cases[] = {
+      {"stop after the second round", 2, {10, 20, 30, 40}, 2, true},
+      {"stop after the first round", 1, {10, 20}, 1, true},
+      // The time rule comes first: a run that is over is not stopped.
+      {"time up in the same round", 2, {10, 1001}, 2, false},
+      {"never stopped", 99, {10, 20, 1001}, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> readings = {0};
+    for (const int64_t offset : c.clock) readings.push_back(Reading(0, offset));
+    std::size_t reads = 0;
+    int32_t rounds = 0;
+    int32_t asked = 0;
+    const TimedRounds run = RunTimedRounds(
+        [&] { return reads < readings.size() ? readings[reads++] : readings.back(); }, 1000.0,
+        [&](int32_t) { ++rounds; },
+        [&] {
+          ++asked;
+          return rounds >= c.stop_after;
+        });
+    EXPECT_EQ(run.round_counter, c.rounds);
+    EXPECT_EQ(rounds, c.rounds);
+    EXPECT_EQ(run.stopped, c.stopped);
+    // Asked once after every round that the time rule let go on.
+    EXPECT_EQ(asked, c.stopped ? c.rounds : c.rounds - 1);
+  }
+}
+
 TEST(Uptime, ElapsedTimeStaysRightAcrossTheCounterWrap) {
   EXPECT_EQ(ElapsedMs(kMax, kMin), 1.0);
   EXPECT_EQ(ElapsedMs(kMax - 59999, kMin + 1), 60001.0);

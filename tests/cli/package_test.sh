@@ -78,7 +78,8 @@ for path in ./usr/bin/zorvandi ./usr/bin/zorvandi-bench \
     ./usr/share/icons/hicolor/64x64/apps/zorvandi.png \
     ./usr/share/metainfo/zorvandi.metainfo.xml \
     ./usr/share/man/man1/zorvandi.1.gz ./usr/share/man/man1/zorvandi-bench.1.gz \
-    ./usr/share/doc/zorvandi/changelog.gz ./usr/share/doc/zorvandi/copyright; do
+    ./usr/share/doc/zorvandi/changelog.gz ./usr/share/doc/zorvandi/copyright \
+    ./usr/share/doc/zorvandi/zorvandi-bench.schema.json; do
   grep -qxF "$path" "$work/contents" && echo "has $path" || fail "the package lacks $path"
 done
 
