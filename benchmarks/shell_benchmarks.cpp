@@ -89,7 +89,14 @@ void BM_WindowRoundCost(benchmark::State& state) {
   state.counters["bare_ms"] = ms(bare);
   state.counters["cost_pct"] = 100.0 * (ms(in_window) / ms(bare) - 1.0);
 }
-BENCHMARK(BM_WindowRoundCost)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(10);
+BENCHMARK(BM_WindowRoundCost)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(6000)
+    ->Arg(12000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(10);
 
 }  // namespace
 
