@@ -32,15 +32,18 @@
 // paragraph back to the toolkit, which lays it out, scrolls and paints as
 // usual; the deferring then starts again with the next mark.
 //
-// A paced timer of the toolkit's lays the paragraph out once appends have
-// stopped for a moment, so that a box left alone holds exactly the layout the
-// toolkit would have built; during a run marks come faster than that and the
-// timer does not fire. It is part of the shell's drawing, not of the test.
+// A toolkit timer lays the paragraph out once appends have stopped for a
+// second, so that a box left alone holds exactly the layout the toolkit would
+// have built. During a run a mark comes every few dozen milliseconds and the
+// timer does not fire; on a machine so slow that a round takes a second, the
+// paragraph holds a few dozen marks and laying it out costs next to nothing.
+// The timer belongs to the box's drawing, not to the test: the test's work,
+// and when the marks reach the box, do not depend on it.
 
 namespace {
 
 constexpr QChar kMark = u'|';
-constexpr int kSettleDelayMs = 250;
+constexpr int kSettleDelayMs = 1000;
 
 bool AllMarks(QStringView text) {
   return !text.isEmpty() &&

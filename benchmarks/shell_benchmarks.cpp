@@ -44,9 +44,11 @@ const BenchHost kNoWindowHost{[](std::string_view) {}, [] {}, &GetUptimeMs};
 // window's side left: a shell that forgot to clear them cost the window 9 %
 // here, and without this reset both sides showed the same slow time.
 //
-// The argument is the number of marks already in the box: the line of marks
-// is one text block, laid out again on every append, so the cost grows
-// towards the end of a minute (about 1000 rounds).
+// The argument is the number of marks already in the box. The line of marks
+// is one paragraph; when the toolkit laid it out whole on every append, the
+// cost grew with the marks (1.8 % with none, 13 % with 12000). A minute holds
+// about 1000 rounds here and twice that on a CPU twice as fast, and runs
+// accumulate, so the arguments reach well past one minute's marks.
 constexpr int kRoundsPerSide = 4;
 
 void BM_WindowRoundCost(benchmark::State& state) {

@@ -1,6 +1,8 @@
 // The output box against a plain QPlainTextEdit fed the same appends the way
 // the box was fed before it drew its marks itself: the same text, caret,
 // scroll position, wrapping and pixels on screen, after every mark.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -189,7 +191,8 @@ class OutputBoxTest : public QObject {
   }
 
   // The text, the caret and the place of the view are there as soon as
-  // AppendText returns, without waiting for the layout.
+  // AppendText returns, without waiting for the layout; the screen shows the
+  // mark after the next pass of the event loop (see above).
   void each_mark_is_in_the_box_when_append_returns() {
     OutputBox* box = Box();
     PlainTwin twin(*box);
@@ -210,6 +213,14 @@ class OutputBoxTest : public QObject {
     }
     QVERIFY(box->LayoutDeferred());
     QCOMPARE(wrong, 0);
+    // Copied from the box, the text is the plain box's, character for character.
+    box->selectAll();
+    box->copy();
+    const QString copied = QGuiApplication::clipboard()->text();
+    twin.box().selectAll();
+    twin.box().copy();
+    QCOMPARE(copied, QGuiApplication::clipboard()->text());
+    QCOMPARE(copied.count(u'|'), 1200);
   }
 
   // The user clicks into the box in the middle of a long line of marks,
