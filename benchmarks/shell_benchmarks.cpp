@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include "app/form_description.h"
 #include "app/form_numbers.h"
@@ -51,6 +52,15 @@ const BenchHost kNoWindowHost{[](std::string_view) {}, [] {}, &GetUptimeMs};
 // accumulate, so the arguments reach well past one minute's marks.
 constexpr int kRoundsPerSide = 4;
 
+// CPU time of the calling thread, in milliseconds. While other programs
+// compete for the CPU, wall time counts their share too, on either side at
+// random; the thread's own CPU time does not.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void BM_WindowRoundCost(benchmark::State& state) {
   FormWindow* main_window = FindWindow(Shell().form, form::MainWindow);
   FormItem* item = main_window != nullptr ? FindControl(*main_window, form::编辑框1) : nullptr;
@@ -70,16 +80,22 @@ void BM_WindowRoundCost(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Clock::duration in_window{};
   Clock::duration bare{};
+  double cpu_in_window = 0;
+  double cpu_bare = 0;
   for (auto _ : state) {
+    const double cpu_start = ThreadCpuMs();
     const Clock::time_point start = Clock::now();
     SetBenchHost(g_window_host);
     for (int i = 0; i < kRoundsPerSide; ++i) RunRound(block, buffer, current_bytes);
     const Clock::time_point middle = Clock::now();
+    const double cpu_middle = ThreadCpuMs();
     SetBenchHost(&kNoWindowHost);
     ClearUpperVectorState();
     for (int i = 0; i < kRoundsPerSide; ++i) RunRound(block, buffer, current_bytes);
     bare += Clock::now() - middle;
+    cpu_bare += ThreadCpuMs() - cpu_middle;
     in_window += middle - start;
+    cpu_in_window += cpu_middle - cpu_start;
   }
   SetBenchHost(g_window_host);
 
@@ -90,6 +106,8 @@ void BM_WindowRoundCost(benchmark::State& state) {
   state.counters["window_ms"] = ms(in_window);
   state.counters["bare_ms"] = ms(bare);
   state.counters["cost_pct"] = 100.0 * (ms(in_window) / ms(bare) - 1.0);
+  // The same share from the thread's CPU time: steadier on a busy machine.
+  state.counters["cpu_cost_pct"] = 100.0 * (cpu_in_window / cpu_bare - 1.0);
 }
 BENCHMARK(BM_WindowRoundCost)
     ->Arg(0)
