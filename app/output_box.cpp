@@ -65,32 +65,18 @@ class MarksLayout : public QPlainTextDocumentLayout {
   // layout would, and tells the views if its line count changed.
   void LayOutMarks(const QTextBlock& block) {
     const int lines_before = block.lineCount();
-    block.layout()->setCacheEnabled(true);
-    // A run of marks has no break opportunity, so breaking at word
-    // boundaries or anywhere gives the same lines; but the word-boundary
-    // mode looks across the whole rest of the run for a boundary at every
-    // line it breaks, which makes a long run cost the square of its length.
-    QTextDocument* doc = document();
-    const QTextOption option = doc->defaultTextOption();
-    if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere) {
-      QTextOption anywhere = option;
-      anywhere.setWrapMode(QTextOption::WrapAnywhere);
-      SetOptionQuietly(anywhere);
-      ensureBlockLayout(block);
-      SetOptionQuietly(option);
-    } else {
-      ensureBlockLayout(block);
-    }
+    BreakingAnywhere([&] { ensureBlockLayout(block); }, block);
     if (block.lineCount() != lines_before) {
-      emit update(QRectF(0., -doc->documentMargin(), 1000000000., 1000000000.));
+      emit update(QRectF(0., -document()->documentMargin(), 1000000000., 1000000000.));
     }
   }
 
  protected:
   void documentChanged(int from, int removed, int added) override {
     if (switching_option_) return;
+    const bool marks_inserted = removed == 0 && added > 0 && AllMarksAt(from, added);
     if (box_ != nullptr && box_->deferring_) {
-      if (removed == 0 && added > 0 && IsAppendOfMarks(from, added)) {
+      if (marks_inserted && from + added == document()->characterCount() - 1) {
         // The paragraph's line data no longer matches its text; without it,
         // whoever asks lays the paragraph out again.
         document()->lastBlock().layout()->clearLayout();
@@ -99,17 +85,44 @@ class MarksLayout : public QPlainTextDocumentLayout {
       }
       box_->StopDeferring();
     }
+    const QTextBlock block = document()->findBlock(from);
+    if (marks_inserted && AllMarks(block.text())) {
+      BreakingAnywhere([&] { QPlainTextDocumentLayout::documentChanged(from, removed, added); },
+                       block);
+      return;
+    }
     QPlainTextDocumentLayout::documentChanged(from, removed, added);
   }
 
  private:
-  bool IsAppendOfMarks(int from, int added) const {
+  bool AllMarksAt(int from, int count) const {
     const QTextDocument* doc = document();
-    if (from + added != doc->characterCount() - 1) return false;
-    for (int i = from; i < from + added; ++i) {
+    for (int i = from; i < from + count; ++i) {
       if (doc->characterAt(i) != kMark) return false;
     }
     return true;
+  }
+
+  // Runs a layout of one paragraph made only of marks with the document's
+  // lines broken anywhere. A run of marks has no break opportunity, so
+  // breaking at word boundaries or anywhere gives the same lines; but the
+  // word-boundary mode looks across the whole rest of the run for a boundary
+  // at every line it breaks, which makes a long run cost the square of its
+  // length. The paragraph keeps its shaped text after the layout, so that
+  // the caret and the paint that follow do not shape it all over again.
+  template <typename Layout>
+  void BreakingAnywhere(Layout lay_out, const QTextBlock& block) {
+    block.layout()->setCacheEnabled(true);
+    const QTextOption option = document()->defaultTextOption();
+    if (option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
+      lay_out();
+      return;
+    }
+    QTextOption anywhere = option;
+    anywhere.setWrapMode(QTextOption::WrapAnywhere);
+    SetOptionQuietly(anywhere);
+    lay_out();
+    SetOptionQuietly(option);
   }
 
   // Changing the document's text option asks for a layout of the whole
