@@ -30,7 +30,10 @@
 // marks, with the same font, position and clipping the toolkit uses. Every
 // line's worth of marks, when a mark starts a new line, the box hands the
 // paragraph back to the toolkit, which lays it out, scrolls and paints as
-// usual; the deferring then starts again with the next mark.
+// usual; the deferring then starts again with the next mark. All this holds
+// only while the box does not have the focus (the toolkit draws its caret)
+// and its caret sits at the end with no selection; otherwise, and for any
+// text that is not marks, the box appends exactly as the toolkit does.
 //
 // A toolkit timer lays the paragraph out once appends have stopped for a
 // second, so that a box left alone holds exactly the layout the toolkit would
