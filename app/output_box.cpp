@@ -203,7 +203,7 @@ bool OutputBox::CanDefer(const QString& text) {
 // Starts deferring if the last paragraph is a run of marks the toolkit has
 // laid out in full lines of equal length, with its last line in view.
 bool OutputBox::StartDeferring() {
-  if (!isVisible() || !viewport()->updatesEnabled()) return false;
+  if (!isVisible() || !viewport()->updatesEnabled() || isRightToLeft()) return false;
   const QTextBlock block = document()->lastBlock();
   QTextLayout* layout = block.layout();
   const int lines = layout->lineCount();
