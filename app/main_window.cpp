@@ -14,6 +14,7 @@
 
 #include "app/event_loop.h"
 #include "app/form_description.h"
+#include "app/output_box.h"
 #include "app/shell_state.h"
 
 namespace {
@@ -71,7 +72,8 @@ QWidget* CreateLabel(const FormItem& item, QWidget* parent) {
 
 QWidget* CreateEditBox(const FormItem& item, QWidget* parent) {
   const EditBoxSettings& settings = SettingsOf<EditBoxSettings>(item);
-  auto* box = new QPlainTextEdit(settings.text, parent);
+  auto* box = new OutputBox(parent);
+  box->setPlainText(settings.text);
   box->setFrameStyle(QFrame::StyledPanel | (settings.sunken_border ? QFrame::Sunken : 0));
   box->setReadOnly(settings.read_only);
   box->setFocusPolicy(Qt::StrongFocus);

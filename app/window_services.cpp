@@ -1,12 +1,10 @@
 #include "app/window_services.h"
 
 #include <QCheckBox>
-#include <QPlainTextEdit>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include "app/fatal_report.h"
 #include "app/main_window.h"
+#include "app/output_box.h"
 #include "app/shell_state.h"
 
 namespace {
@@ -94,23 +92,6 @@ void WriteCommonProperty(FormItem& item, PropertyNumber property, uint32_t low) 
   if (live != nullptr) live->setGeometry(item.left, item.top, item.width, item.height);
 }
 
-// Inserts one text at the very end of the box, as a change that cannot be
-// undone. CR LF is the box's line break.
-void AppendToBox(QPlainTextEdit& box, std::string_view text) {
-  QString inserted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  inserted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  // An empty selection at the end: the caret goes there and any selection
-  // the user made is dropped.
-  QTextCursor cursor(box.document());
-  cursor.movePosition(QTextCursor::End);
-  QTextDocument& document = *box.document();
-  document.setUndoRedoEnabled(false);
-  cursor.insertText(inserted);
-  document.setUndoRedoEnabled(true);
-  box.setTextCursor(cursor);
-  box.ensureCursorVisible();
-}
-
 }  // namespace
 
 PropertyValue GetControlProperty(WindowNumber window, ControlNumber control,
@@ -146,7 +127,12 @@ void AppendText(WindowNumber window, ControlNumber control,
                 std::initializer_list<std::string_view> texts) {
   FormWindow* form_window = FindWindow(Shell().form, window);
   FormItem* item = form_window != nullptr ? FindControl(*form_window, control) : nullptr;
-  auto* box = item != nullptr ? qobject_cast<QPlainTextEdit*>(item->live.data()) : nullptr;
+  auto* box = item != nullptr ? qobject_cast<OutputBox*>(item->live.data()) : nullptr;
   if (box == nullptr) ReportFatalError(kNoSuchControl, 0);
-  for (const std::string_view text : texts) AppendToBox(*box, text);
+  for (const std::string_view text : texts) {
+    QString inserted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    // CR LF is the box's line break.
+    inserted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box->AppendAtEnd(inserted);
+  }
 }

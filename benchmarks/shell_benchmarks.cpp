@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include "app/event_loop.h"
 #include "app/form_description.h"
@@ -45,10 +46,21 @@ const BenchHost kNoWindowHost{[](std::string_view) {}, [] {}, &GetUptimeMs};
 // window's side left: a shell that forgot to clear them cost the window 9 %
 // here, and without this reset both sides showed the same slow time.
 //
-// The argument is the number of marks already in the box: the line of marks
-// is one text block, laid out again on every append, so the cost grows
-// towards the end of a minute (about 1000 rounds).
+// The argument is the number of marks already in the box. The line of marks
+// is one paragraph; when the toolkit laid it out whole on every append, the
+// cost grew with the marks (1.8 % with none, 13 % with 12000). A minute holds
+// about 1000 rounds here and twice that on a CPU twice as fast, and runs
+// accumulate, so the arguments reach well past one minute's marks.
 constexpr int kRoundsPerSide = 4;
+
+// CPU time of the calling thread, in milliseconds. While other programs
+// compete for the CPU, wall time counts their share too, on either side at
+// random; the thread's own CPU time does not.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 void BM_WindowRoundCost(benchmark::State& state) {
   FormWindow* main_window = FindWindow(Shell().form, form::MainWindow);
@@ -69,16 +81,22 @@ void BM_WindowRoundCost(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Clock::duration in_window{};
   Clock::duration bare{};
+  double cpu_in_window = 0;
+  double cpu_bare = 0;
   for (auto _ : state) {
+    const double cpu_start = ThreadCpuMs();
     const Clock::time_point start = Clock::now();
     SetBenchHost(g_window_host);
     for (int i = 0; i < kRoundsPerSide; ++i) RunRound(block, buffer, current_bytes);
     const Clock::time_point middle = Clock::now();
+    const double cpu_middle = ThreadCpuMs();
     SetBenchHost(&kNoWindowHost);
     ClearUpperVectorState();
     for (int i = 0; i < kRoundsPerSide; ++i) RunRound(block, buffer, current_bytes);
     bare += Clock::now() - middle;
+    cpu_bare += ThreadCpuMs() - cpu_middle;
     in_window += middle - start;
+    cpu_in_window += cpu_middle - cpu_start;
   }
   SetBenchHost(g_window_host);
 
@@ -89,8 +107,17 @@ void BM_WindowRoundCost(benchmark::State& state) {
   state.counters["window_ms"] = ms(in_window);
   state.counters["bare_ms"] = ms(bare);
   state.counters["cost_pct"] = 100.0 * (ms(in_window) / ms(bare) - 1.0);
+  // The same share from the thread's CPU time: steadier on a busy machine.
+  state.counters["cpu_cost_pct"] = 100.0 * (cpu_in_window / cpu_bare - 1.0);
 }
-BENCHMARK(BM_WindowRoundCost)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(10);
+BENCHMARK(BM_WindowRoundCost)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(6000)
+    ->Arg(12000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(10);
 
 }  // namespace
 

@@ -101,7 +101,7 @@ class MainWindowTest : public QObject {
     QTest::addColumn<int>("checked");  // -1: no check box
     QTest::newRow("标签1") << uint{form::标签1} << QRect(184, 16, 160, 24) << "QLabel"
                            << "测试前请尽量关闭所有程序。" << true << -1;
-    QTest::newRow("编辑框1") << uint{form::编辑框1} << QRect(112, 48, 328, 312) << "QPlainTextEdit"
+    QTest::newRow("编辑框1") << uint{form::编辑框1} << QRect(112, 48, 328, 312) << "OutputBox"
                              << "" << true << -1;
     QTest::newRow("cpu测试选择框")
         << uint{form::cpu测试选择框} << QRect(14, 56, 96, 24) << "QCheckBox"
