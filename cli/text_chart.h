@@ -1,0 +1,29 @@
+// Small pictures in terminal text: a horizontal bar and a sparkline of
+// Unicode block characters, and the display width that lines columns up
+// when a cell holds characters wider than one column.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Terminal columns taken by UTF-8 text: two for East Asian wide and
+// fullwidth characters (file names may be Chinese), one for the rest.
+std::size_t DisplayWidth(std::string_view text);
+
+// `text` followed (PadRight) or preceded (PadLeft) by spaces up to `width`
+// columns; text already as wide or wider is returned as it is.
+std::string PadRight(std::string_view text, std::size_t width);
+std::string PadLeft(std::string_view text, std::size_t width);
+
+// A bar of `fraction` (clamped to 0..1) of `width` columns, in eighths of a
+// column ("█" and "▏" to "▉"), padded with spaces to `width` columns. A
+// fraction above zero always shows at least one eighth.
+std::string HorizontalBar(double fraction, std::size_t width);
+
+// One character per value, "▁" (lowest) to "█" (highest). The scale spans at
+// least 10 % of the largest value, so that run-to-run noise of a percent or
+// two moves a character by one step at most instead of filling the range;
+// equal values give a flat line.
+std::string Sparkline(std::span<const double> values);

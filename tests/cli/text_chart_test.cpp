@@ -1,0 +1,72 @@
+// Display widths, padding, bars and sparklines in terminal text.
+#include "cli/text_chart.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::string Repeat(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+TEST(DisplayWidth, CountsColumnsNotBytes) {
+  const struct {
+    const char* text;
+    std::size_t width;
+  } cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"Mann–Whitney", 12},  // an en dash is one column
+      {"硬件速度测试", 12},  // CJK ideographs are two
+      {"１２", 4},           // fullwidth digits are two
+      {"█▏", 2},             // block elements are one
+      {"\xE7\xA1", 2},       // a cut sequence: one column a byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(DisplayWidth(c.text), c.width);
+  }
+}
+
+TEST(Padding, FillsToTheDisplayWidth) {
+  EXPECT_EQ(PadRight("硬件", 6), "硬件  ");
+  EXPECT_EQ(PadLeft("硬件", 6), "  硬件");
+  EXPECT_EQ(PadRight("toolong", 3), "toolong");
+  EXPECT_EQ(PadLeft("8.19", 6), "  8.19");
+}
+
+TEST(HorizontalBar, EighthsOfAColumn) {
+  const struct {
+    double fraction;
+    std::string bar;
+  } cases[] = {
+      {1.0, Repeat("█", 4)},
+      {2.0, Repeat("█", 4)},  // clamped
+      {0.5, Repeat("█", 2) + "  "},
+      {0.5 + 3.0 / 32, Repeat("█", 2) + "▍ "},  // 2 columns and 3 eighths of 4
+      {0.001, "▏   "},                          // above zero shows
+      {0.0, "    "},
+      {-1.0, "    "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fraction);
+    EXPECT_EQ(HorizontalBar(c.fraction, 4), c.bar);
+  }
+}
+
+TEST(Sparkline, FlatRunsLookFlatAndRealDropsShow) {
+  EXPECT_EQ(Sparkline(std::vector<double>{}), "");
+  EXPECT_EQ(Sparkline(std::vector<double>{11.0, 11.0, 11.0}), "███");
+  // 1 % of noise around 11 moves by one step at most on a scale of 10 %.
+  EXPECT_EQ(Sparkline(std::vector<double>{11.0, 10.9, 11.0}), "█▇█");
+  // A 28 % drop fills the range.
+  EXPECT_EQ(Sparkline(std::vector<double>{11.36, 8.19, 11.36}), "█▁█");
+  // Evenly spread values climb the eight levels.
+  EXPECT_EQ(Sparkline(std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7}), "▁▂▃▄▅▆▇█");
+}
+
+}  // namespace
