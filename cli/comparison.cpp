@@ -62,34 +62,6 @@ double RoundMs(const ComparedResult& result) {
   return total;
 }
 
-// A table whose columns are as wide as their widest cell; `right[c]` aligns
-// column c to the right. The last column is not padded.
-std::string Table(const std::vector<std::vector<std::string>>& rows,
-                  const std::vector<bool>& right) {
-  std::vector<std::size_t> widths(right.size(), 0);
-  for (const auto& row : rows) {
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      widths[c] = std::max(widths[c], DisplayWidth(row[c]));
-    }
-  }
-  std::string text;
-  for (const auto& row : rows) {
-    std::string line;
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      if (c > 0) line += kColumnGap;
-      const bool last = c + 1 == row.size();
-      if (right[c]) {
-        line += PadLeft(row[c], widths[c]);
-      } else {
-        line += last ? row[c] : PadRight(row[c], widths[c]);
-      }
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    text += line + "\n";
-  }
-  return text;
-}
-
 std::string ResultTable(std::span<const ComparedResult> results) {
   std::vector<std::vector<std::string>> rows = {
       {"result", "CPU", "threads", "version", "zlib", "score", "ratio", "health"}};
@@ -99,7 +71,7 @@ std::string ResultTable(std::span<const ComparedResult> results) {
                     RatioText(Ratio(result.score, results.front().score)),
                     result.health.empty() ? "unknown" : result.health});
   }
-  return Table(rows, {false, false, true, false, false, true, true, false});
+  return TextTable(rows, {false, false, true, false, false, true, true, false});
 }
 
 std::string StageTable(std::span<const ComparedResult> results) {
@@ -129,7 +101,7 @@ std::string StageTable(std::span<const ComparedResult> results) {
             [stage](const ComparedResult& result) { return result.stage_ms[stage]; });
   }
   add_row("round", [](const ComparedResult& result) { return RoundMs(result); });
-  std::string text = Table(rows, right);
+  std::string text = TextTable(rows, right);
   if (results.size() > 1) {
     text += "(ms per round; ratio: time against the first result, above 1 is slower)\n";
   } else {

@@ -68,6 +68,27 @@ std::string PadLeft(std::string_view text, std::size_t width) {
   return padded;
 }
 
+std::string TextTable(const std::vector<std::vector<std::string>>& rows,
+                      const std::vector<bool>& right) {
+  std::vector<std::size_t> widths(right.size(), 0);
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+    }
+  }
+  std::string text;
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (c > 0) line += "  ";
+      line += right[c] ? PadLeft(row[c], widths[c]) : PadRight(row[c], widths[c]);
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  return text;
+}
+
 std::string HorizontalBar(double fraction, std::size_t width) {
   if (!(fraction > 0.0)) fraction = 0.0;  // also NaN
   fraction = std::min(fraction, 1.0);

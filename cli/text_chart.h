@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Terminal columns taken by UTF-8 text: two for East Asian wide and
 // fullwidth characters (file names may be Chinese), one for the rest.
@@ -16,6 +17,12 @@ std::size_t DisplayWidth(std::string_view text);
 // columns; text already as wide or wider is returned as it is.
 std::string PadRight(std::string_view text, std::size_t width);
 std::string PadLeft(std::string_view text, std::size_t width);
+
+// Rows of cells as a table, each column as wide as its widest cell and two
+// spaces between columns; column c is aligned to the right when right[c].
+// Every row has right.size() cells. No line ends in spaces.
+std::string TextTable(const std::vector<std::vector<std::string>>& rows,
+                      const std::vector<bool>& right);
 
 // A bar of `fraction` (clamped to 0..1) of `width` columns, in eighths of a
 // column ("█" and "▏" to "▉"), padded with spaces to `width` columns. A

@@ -39,6 +39,16 @@ TEST(Padding, FillsToTheDisplayWidth) {
   EXPECT_EQ(PadLeft("8.19", 6), "  8.19");
 }
 
+TEST(TextTable, ColumnsAsWideAsTheirWidestCell) {
+  const std::string table =
+      TextTable({{"name", "score", "note"}, {"硬件", "11.36", ""}, {"b", "8.2", "slow core"}},
+                {false, true, false});
+  EXPECT_EQ(table,
+            "name  score  note\n"
+            "硬件  11.36\n"
+            "b       8.2  slow core\n");
+}
+
 TEST(HorizontalBar, EighthsOfAColumn) {
   const struct {
     double fraction;
