@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <span>
-#include <system_error>
 
 #include "cli/report.h"
 #include "cli/text_chart.h"
@@ -125,6 +124,21 @@ std::string ReadWholeFile(const std::filesystem::path& file, std::string& text) 
   return {};
 }
 
+// Creates `folder` and the folders above it that are missing, readable by
+// their owner only, as the XDG base directory rules ask. Returns 0 or the
+// errno of the failure.
+int CreateFolders(const std::filesystem::path& folder) {
+  struct stat status {};
+  if (stat(folder.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+  if (errno != ENOENT) return errno;
+  const std::filesystem::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder) {
+    if (const int error = CreateFolders(parent); error != 0) return error;
+  }
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
 }  // namespace
 
 HistoryLocation HistoryFile(const char* xdg_data_home, const char* home) {
@@ -160,10 +174,8 @@ std::string HistoryLine(std::string_view result_json, std::time_t saved_at) {
 }
 
 std::string AppendHistoryLine(const std::filesystem::path& file, std::string_view line) {
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  if (error) {
-    return "cannot create the folder " + file.parent_path().string() + ": " + error.message();
+  if (const int error = CreateFolders(file.parent_path()); error != 0) {
+    return "cannot create the folder " + file.parent_path().string() + ": " + ErrnoText(error);
   }
   const int fd = open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return "cannot open " + file.string() + ": " + ErrnoText(errno);

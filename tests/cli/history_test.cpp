@@ -52,6 +52,7 @@ class HistoryTest : public ::testing::Test {
     char pattern[] = "/tmp/zorvandi-history-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;
+    // Two folders to create: data/ and data/zorvandi/.
     file_ = folder_ / "data" / "zorvandi" / "results.jsonl";
   }
   void TearDown() override { fs::remove_all(folder_); }
@@ -109,6 +110,9 @@ TEST(HistoryLine, OneLineWithTheDateFirst) {
 TEST_F(HistoryTest, SavesAndReadsBackInOrder) {
   Save(Result(11.36), 1000000000);
   Save(Result(22.9, 2, 10), 1000000060);
+  // Created folders are the owner's alone.
+  EXPECT_EQ(fs::status(file_.parent_path()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(file_.parent_path().parent_path()).permissions(), fs::perms::owner_all);
   const std::string saved = Contents(file_);
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 2);
 
