@@ -9,6 +9,7 @@
 
 #include "cli/mann_whitney.h"
 #include "cli/report.h"
+#include "cli/statistics.h"
 #include "cli/text_chart.h"
 
 namespace {
@@ -22,12 +23,6 @@ std::string Format(const char* format, Args... args) {
   char text[256];
   std::snprintf(text, sizeof text, format, args...);
   return text;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
 // The run scores, or the headline score alone for a result without them.
