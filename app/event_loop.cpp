@@ -10,7 +10,6 @@
 
 #include "app/shell_state.h"
 #include "app/vector_state.h"
-#include "app/window_services.h"
 
 namespace {
 
@@ -116,7 +115,7 @@ void ProcessEvents() {
   HandleWaitingEvents();
 }
 
-void RunEventHandler(EventHandler handler) {
+void RunEventHandler(void (*handler)()) {
   ++g_handler_depth;
   handler();
   if (--g_handler_depth == 0) {

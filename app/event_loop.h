@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "app/form_description.h"
-
 // Runs the event loop; returns when the quit request has been taken. Returns
 // at once if no window of the program exists.
 void RunMessageLoop();
@@ -18,8 +16,13 @@ bool QuitRequested();
 // The code of the last quit request (0 if none was posted).
 int32_t QuitCode();
 
+// Handles the events that are waiting, then returns. Returns at once while
+// the quit request waits, and never ends the program itself. The CPU test
+// calls it after every sample value and every transform.
+void ProcessEvents();
+
 // Runs an event handler inside the dispatch of the event that raised it.
-void RunEventHandler(EventHandler handler);
+void RunEventHandler(void (*handler)());
 
 // Stops the background tick of ProcessEvents; part of the shut-down.
 void StopEventTicker();

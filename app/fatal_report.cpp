@@ -2,10 +2,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QString>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/startup.h"
+#include "app/shut_down.h"
 
 namespace {
 

@@ -3,9 +3,10 @@
 // down and ends the process with exit code -1.
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <string_view>
+
+class QString;
 
 // The report's text: "运行时出错!\r\n\r\n", then the code line if code is not
 // 0, then the message line if the message is not empty.

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "app/form_numbers.h"
-#include "app/launcher.h"
 
 namespace {
 
@@ -27,13 +26,6 @@ ItemKind KindOfSettings(const KindSettings& settings) {
                                  ItemKind::kCheckBox, ItemKind::kPushButton};
   return kKinds[settings.index()];
 }
-
-// The routines that the description may name as event handlers.
-struct NamedRoutine {
-  const char* name;
-  EventHandler routine;
-};
-constexpr NamedRoutine kRoutines[] = {{"HandleStartClick", &HandleStartClick}};
 
 }  // namespace
 
@@ -89,19 +81,6 @@ bool IsWellFormed(const FormDescription& description) {
     }
   }
   return !description.empty();
-}
-
-void BindEventHandlers(FormDescription& description) {
-  for (FormWindow& window : description) {
-    for (FormItem& item : window.items) {
-      for (EventBinding& binding : item.event_bindings) {
-        binding.routine = nullptr;
-        for (const NamedRoutine& named : kRoutines) {
-          if (binding.handler == QLatin1String(named.name)) binding.routine = named.routine;
-        }
-      }
-    }
-  }
 }
 
 FormWindow* FindWindow(FormDescription& description, uint32_t window) {

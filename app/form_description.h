@@ -6,10 +6,11 @@
 
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <cstdint>
 #include <variant>
 #include <vector>
+
+class QWidget;
 
 enum class ItemKind { kWindow, kLabel, kEditBox, kCheckBox, kPushButton };
 
@@ -25,21 +26,20 @@ struct EventBinding {
   EventHandler routine = nullptr;  // bound at start-up; none if no routine has that name
 };
 
+// What MainWindow reads when it builds the window or handles a key. What is
+// the same for every window of the program is built into MainWindow rather
+// than stored: a fixed frame with a title bar, movable, shown in the taskbar,
+// no help on F1 and no moving by dragging the client area.
 struct WindowSettings {
   QString title;
-  bool fixed_border = true;  // a frame with a title bar that cannot be resized
-  bool control_box = true;   // system menu and close box
+  bool control_box = true;  // system menu and close box
   bool minimise_box = false;
   bool maximise_box = false;
   bool centred = true;  // the stored left and top are not used
-  bool movable = true;
-  bool shown_in_taskbar = true;
   bool always_on_top = false;
   bool background_is_button_face = true;
   bool esc_closes = true;
   bool enter_moves_focus = false;
-  bool help_on_f1 = false;
-  bool drag_client_area_moves = false;
   bool has_icon = true;  // the application's icon
 };
 
@@ -55,7 +55,6 @@ struct EditBoxSettings {
   bool sunken_border = true;
   bool multi_line = true;
   bool enter_inserts_line_break = true;
-  bool auto_vertical_scroll = true;
   bool horizontal_scroll = false;  // long lines wrap at the right edge
   bool scroll_bars = false;
   bool read_only = false;
@@ -65,13 +64,11 @@ struct EditBoxSettings {
 struct CheckBoxSettings {
   QString text;
   bool checked = false;
-  bool word_wrap = true;
 };
 
 struct PushButtonSettings {
   QString text;
   bool is_default = false;
-  bool word_wrap = true;
 };
 
 using KindSettings = std::variant<WindowSettings, LabelSettings, EditBoxSettings, CheckBoxSettings,
@@ -115,10 +112,6 @@ FormDescription MainFormTemplate();
 // every other item is a control, each kind matches its settings, and no number
 // is used twice.
 bool IsWellFormed(const FormDescription& description);
-
-// Binds each named handler to its routine; a name without a routine is bound
-// to none.
-void BindEventHandlers(FormDescription& description);
 
 // Look-ups in a description; nullptr when there is no such window or control.
 FormWindow* FindWindow(FormDescription& description, uint32_t window);

@@ -1,7 +1,7 @@
 #include "app/launcher.h"
 
 #include "app/window_services.h"
-#include "bench/single_core_test.h"
+#include "bench/single_core_run.h"
 
 namespace {
 

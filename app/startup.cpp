@@ -2,15 +2,17 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QPointer>
 #include <cfenv>
 #include <filesystem>
+#include <string>
 #include <utility>
 
+#include "app/event_handlers.h"
 #include "app/event_loop.h"
 #include "app/fatal_report.h"
 #include "app/main_window.h"
 #include "app/shell_state.h"
+#include "app/shut_down.h"
 #include "app/vector_state.h"
 #include "app/window_services.h"
 #include "bench/host.h"
@@ -19,22 +21,22 @@
 
 namespace {
 
-// The program takes no command line; Qt gets just the program's name.
+// The program takes no command line; Qt gets the program's name and, when
+// the shell chose one, the platform (SetPlatform). QApplication keeps
+// references to both for its whole life.
 int g_argc = 1;
 char g_program_name[] = "zorvandi";
-char* g_argv[] = {g_program_name, nullptr};
-// The platform's services when the shell made them. Released by ShutDown, not
-// by a static destructor, which would run after Qt's own globals are gone.
-QApplication* g_application = nullptr;
+char g_platform_option[] = "-platform";
+std::string g_platform;
+char* g_argv[] = {g_program_name, nullptr, nullptr, nullptr};
 
 void AppendToOutputBox(std::string_view text) {
   AppendText(form::MainWindow, form::编辑框1, {text});
   ClearUpperVectorState();
 }
 
-void ReportCoreFailure(std::string_view message, int32_t code) { ReportFatalError(message, code); }
-
-constexpr BenchHost kWindowHost{&AppendToOutputBox, &ProcessEvents, &GetUptimeMs};
+constexpr BenchHost kWindowHost{&AppendToOutputBox, &ProcessEvents, &GetUptimeMs,
+                                &ReportFatalError};
 
 void EnterProgramFolder() {
   std::error_code error;
@@ -57,15 +59,22 @@ int32_t StartUp() {
 
 void InitWindowServices() {
   if (QCoreApplication::instance() == nullptr) {
-    g_application = new QApplication(g_argc, g_argv);
+    if (!g_platform.empty()) {
+      g_argv[1] = g_platform_option;
+      g_argv[2] = g_platform.data();
+      g_argc = 3;
+    }
+    Shell().application = new QApplication(g_argc, g_argv);
   }
   QGuiApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zorvandi.png")));
   EnterProgramFolder();
-  SetFatalReportHandler(&ReportCoreFailure);
+  KeepLargeBlocksInHeap();
   SetBenchHost(&kWindowHost);
   LoadFormDescription(MainFormTemplate());
 }
+
+void SetPlatform(std::string_view platform) { g_platform = std::string(platform); }
 
 void LoadFormDescription(FormDescription description) {
   if (!IsWellFormed(description)) ReportFatalError("载入窗口模板数据段出错!", 0);
@@ -76,8 +85,6 @@ void LoadFormDescription(FormDescription description) {
 void StartHook() {}
 
 void ExitHook() {}
-
-void RegisterExitHook(void (*routine)()) { Shell().exit_hook = routine; }
 
 void LoadWindow(WindowNumber window) {
   FormWindow* form_window = FindWindow(Shell().form, window);
@@ -93,21 +100,4 @@ void LoadWindow(WindowNumber window) {
   }
   auto* created = new MainWindow(*form_window);
   created->ShowCentred();
-}
-
-int32_t ShutDown() {
-  ShellState& shell = Shell();
-  shell.ending = true;
-  if (QCoreApplication::instance() != nullptr) {
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* window : QApplication::topLevelWidgets()) windows.append(window);
-    for (const QPointer<QWidget>& window : windows) delete window.data();
-  }
-  if (void (*hook)() = std::exchange(shell.exit_hook, nullptr)) hook();
-  // The other services learn that the program ends.
-  SetBenchHost(nullptr);
-  StopEventTicker();
-  SetFatalReportHandler(nullptr);
-  delete std::exchange(g_application, nullptr);
-  return QuitCode();
 }

@@ -1,7 +1,8 @@
-// Start-up and shut-down of the program.
+// Start-up of the program; its shut-down is in shut_down.h.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "app/form_description.h"
 #include "app/form_numbers.h"
@@ -11,9 +12,13 @@
 int32_t StartUp();
 
 // Sets up the shell: the platform's services, the current directory (the
-// folder of the program file), the memory service's fatal report, the bench
-// host and the form description.
+// folder of the program file), the heap policy of the test's large blocks,
+// the bench host with the fatal report, and the form description.
 void InitWindowServices();
+
+// The Qt platform that InitWindowServices starts the platform's services on
+// (see display_platform.h); empty leaves the choice to Qt.
+void SetPlatform(std::string_view platform);
 
 // Validates the description, binds its handlers and makes it the shell's.
 // A description that cannot be used ends in the fatal report
@@ -24,14 +29,6 @@ void LoadFormDescription(FormDescription description);
 void StartHook();
 void ExitHook();
 
-// Records the routine that a normal shut-down calls once; a later
-// registration replaces an earlier one, nullptr drops it.
-void RegisterExitHook(void (*routine)());
-
 // Builds and shows the window of that number, or brings it to the front if it
 // is already on screen.
 void LoadWindow(WindowNumber window);
-
-// Shuts the shell down: destroys the windows, calls the exit hook once and
-// releases the services. Returns the code of the quit request.
-int32_t ShutDown();

@@ -1,7 +1,8 @@
 // The services the tests use on the loaded MainWindow: read and write a
-// control's property by number, append text to an edit box, and handle the
-// waiting window events. Every failure ends in ReportFatalError; no service
-// returns an error to its caller. All of them run on the event-loop thread.
+// control's property by number and append text to an edit box. The fourth,
+// ProcessEvents, shares the event loop's state and is declared in
+// event_loop.h. Every failure ends in ReportFatalError; no service returns an
+// error to its caller. All of them run on the event-loop thread.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,3 @@ void SetControlProperty(WindowNumber window, ControlNumber control, PropertyNumb
 // line break.
 void AppendText(WindowNumber window, ControlNumber control,
                 std::initializer_list<std::string_view> texts);
-
-// Handles the events that are waiting, then returns. Returns at once while
-// the quit request waits, and never ends the program itself.
-void ProcessEvents();

@@ -15,6 +15,9 @@ namespace {
 
 constexpr int32_t kLengthFieldBytes = 4;
 constexpr int32_t kDesBlockBytes = 8;
+// The most a frame adds to its payload: the length field and up to 7 zero
+// bytes of padding.
+constexpr int32_t kLargestFrameOverhead = kLengthFieldBytes + kDesBlockBytes - 1;
 
 ByteSet Rc4Transform(const ByteSet& data, std::string_view password) {
   if (data.empty()) return ByteSet();
@@ -61,7 +64,9 @@ ByteSet DesDecrypt(const ByteSet& data, std::string_view password) {
   // Anything else (another password, damaged data) is turned away. The sum
   // is taken in 64 bits: d comes from the data and may be near INT32_MAX.
   const int32_t d = LoadLittleEndian32(bytes);
-  if (d <= 0 || d > n - kLengthFieldBytes || int64_t{n} >= int64_t{d} + 12) return ByteSet();
+  if (d <= 0 || d > n - kLengthFieldBytes || int64_t{n} > int64_t{d} + kLargestFrameOverhead) {
+    return ByteSet();
+  }
   return ByteSet(bytes + kLengthFieldBytes, d);
 }
 

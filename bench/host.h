@@ -1,10 +1,15 @@
-// The narrow interface through which the benchmark core reaches the program
-// that runs it. The window shell fills it with its window services; tests and
-// benchmarks fill it with fakes. The core never includes the toolkit.
+// The one interface through which the benchmark core reaches the program that
+// runs it. The window shell fills it with its window services and its fatal
+// report; tests and benchmarks fill it with fakes. The core never includes
+// the toolkit.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+// The quiet host's fatal report: one line on standard error, then the
+// process ends with status 255.
+[[noreturn]] void ReportFatalToStandardError(std::string_view message, int32_t code);
 
 struct BenchHost {
   // Appends a text at the very end of the output box (编辑框1). When the box
@@ -16,11 +21,15 @@ struct BenchHost {
   void (*process_events)();
   // The millisecond counter since system start, read as a signed 32-bit value.
   int32_t (*uptime_ms)();
+  // Receives a fatal failure of the core (message and code) and ends the
+  // program; see ReportFatal in bench/memory.h.
+  void (*report_fatal)(std::string_view message, int32_t code) = &ReportFatalToStandardError;
 };
 
 // Installs the host the core talks to; the host must outlive every test run.
 void SetBenchHost(const BenchHost* host);
 
 // The installed host. Before SetBenchHost it is a host whose output goes
-// nowhere, whose event step does nothing and whose clock is GetUptimeMs.
+// nowhere, whose event step does nothing, whose clock is GetUptimeMs and
+// whose fatal report is ReportFatalToStandardError.
 const BenchHost& CurrentBenchHost();

@@ -2,10 +2,20 @@
 // any other driver of the same workload.
 #pragma once
 
+#include <string_view>
+
 #include "bench/byte_set.h"
 #include "bench/sample_block.h"
-#include "bench/single_core_test.h"
 #include "bench/transforms.h"
+
+// Both cipher steps of a round use this password with DES
+// (kCipherAlgorithmDes).
+inline constexpr std::string_view kRoundPassword = "wolmuth305172846kqz";
+
+// Names the work of a round in results, so that later tools can refuse to
+// compare unlike results: change it with any change to the steps below or to
+// what they are given (sizes, password, algorithm, compression settings).
+inline constexpr const char* kRoundWorkload = "zorvandi-round/1";
 
 enum class RoundStage { kFill, kImage, kEncrypt, kCompress, kDecompress, kDecrypt };
 inline constexpr int kRoundStageCount = 6;
@@ -24,7 +34,7 @@ void RunRoundSteps(SampleBlock& block, FastByteBuffer& buffer, ByteSet& current_
   buffer.SetData(block);
   current_bytes = buffer.GetBytes();
   stage_done(RoundStage::kImage, current_bytes);
-  current_bytes = EncryptBytes(current_bytes, kRoundPassword, kRoundCipherAlgorithm);
+  current_bytes = EncryptBytes(current_bytes, kRoundPassword, kCipherAlgorithmDes);
   stage_done(RoundStage::kEncrypt, current_bytes);
   step();
   current_bytes = CompressBytes(current_bytes);
@@ -33,7 +43,7 @@ void RunRoundSteps(SampleBlock& block, FastByteBuffer& buffer, ByteSet& current_
   current_bytes = DecompressBytes(current_bytes);
   stage_done(RoundStage::kDecompress, current_bytes);
   step();
-  current_bytes = DecryptBytes(current_bytes, kRoundPassword, kRoundCipherAlgorithm);
+  current_bytes = DecryptBytes(current_bytes, kRoundPassword, kCipherAlgorithmDes);
   stage_done(RoundStage::kDecrypt, current_bytes);
   step();
 }

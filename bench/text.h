@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "bench/memory.h"
 
@@ -33,3 +35,10 @@ struct ServiceAllocator {
 };
 
 using Text = std::basic_string<char, std::char_traits<char>, ServiceAllocator<char>>;
+
+// The value as printf's "%.13g" writes it, with "." as the decimal point
+// whatever the locale.
+Text NumberToText(double value);
+
+// Joins the texts in order; an absent (null) text counts as empty.
+Text ConcatTexts(std::initializer_list<std::string_view> texts);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/des.h"
+#include "bench/memory.h"
 #include "bench/sample_block.h"
 #include "bench/transforms.h"
 #include "benchmarks/kernel_fixtures.h"
@@ -24,7 +25,7 @@ void SetBytes(benchmark::State& state, const ByteSet& input) {
 void BM_EncryptBytes(benchmark::State& state) {
   const ByteSet& image = KernelRoundData().image;
   for (auto _ : state) {
-    ByteSet encrypted = EncryptBytes(image, kBenchmarkPassword, kCipherAlgorithmDes);
+    ByteSet encrypted = EncryptBytes(image, kRoundPassword, kCipherAlgorithmDes);
     benchmark::DoNotOptimize(encrypted.data());
   }
   SetBytes(state, image);
@@ -34,7 +35,7 @@ BENCHMARK(BM_EncryptBytes)->Unit(benchmark::kMillisecond);
 void BM_DecryptBytes(benchmark::State& state) {
   const ByteSet& encrypted = KernelRoundData().encrypted;
   for (auto _ : state) {
-    ByteSet decrypted = DecryptBytes(encrypted, kBenchmarkPassword, kCipherAlgorithmDes);
+    ByteSet decrypted = DecryptBytes(encrypted, kRoundPassword, kCipherAlgorithmDes);
     benchmark::DoNotOptimize(decrypted.data());
   }
   SetBytes(state, encrypted);
@@ -54,7 +55,7 @@ void BM_OpenSslDesEcb(benchmark::State& state) {
   // DES_ecb_encrypt takes its input through a pointer to non-const bytes.
   std::vector<uint8_t> in(image.data(), image.data() + image.size());
   std::vector<uint8_t> out(in.size());
-  const DesKey key = FoldKey(kBenchmarkPassword);
+  const DesKey key = FoldKey(kRoundPassword);
   for (auto _ : state) {
     DES_cblock standard_key;
     for (int i = 0; i < 8; ++i) standard_key[i] = ReverseBits(key[i]);
@@ -147,3 +148,14 @@ void BM_ByteImage(benchmark::State& state) {
 BENCHMARK(BM_ByteImage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  // The heap policy of the programs that run rounds, so that the kernels are
+  // measured as the test runs them.
+  KeepLargeBlocksInHeap();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,17 +1,14 @@
-// Shared set-up of the kernel benchmarks: the round's password and the data
-// each step of a round works on, made once per process by one whole round on
-// a block filled from seed 1.
+// Shared set-up of the kernel benchmarks: the data each step of a round works
+// on, made once per process by one whole round on a block filled from seed 1.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 #include "bench/byte_set.h"
+#include "bench/round.h"
 #include "bench/sample_block.h"
 #include "bench/transforms.h"
-
-inline constexpr std::string_view kBenchmarkPassword = "wolmuth305172846kqz";
 
 // The input of each step of a round.
 struct RoundData {
@@ -20,11 +17,12 @@ struct RoundData {
   ByteSet compressed;  // after CompressBytes
 };
 
-// Made by running the round once, which also leaves the allocator in the
-// state that a running test keeps it in: glibc adapts its mapping and trim
-// thresholds to the largest block freed so far (here the 3.3 MB buffer of
-// DecompressBytes). Without that, whether a benchmark pays some 800 page
-// faults per call would depend on the order in which the benchmarks run.
+// Made by running the round once, which also grows the heap to the size that
+// a running test keeps it at: under the heap policy that main sets
+// (KeepLargeBlocksInHeap), the round's blocks of 1.6 to 3.3 MB come from the
+// heap and stay there when freed. The benchmarks that use this data then run
+// on heap memory that is already mapped, and none of them pays the page
+// faults of growing the heap, whichever runs first.
 inline const RoundData& KernelRoundData() {
   static const RoundData data = [] {
     RoundData d;
@@ -34,9 +32,9 @@ inline const RoundData& KernelRoundData() {
     FastByteBuffer buffer;
     buffer.SetData(block);
     d.image = buffer.GetBytes();
-    d.encrypted = EncryptBytes(d.image, kBenchmarkPassword);
+    d.encrypted = EncryptBytes(d.image, kRoundPassword);
     d.compressed = CompressBytes(d.encrypted);
-    const ByteSet decrypted = DecryptBytes(DecompressBytes(d.compressed), kBenchmarkPassword);
+    const ByteSet decrypted = DecryptBytes(DecompressBytes(d.compressed), kRoundPassword);
     if (!(decrypted == d.image) || d.image.size() != kSampleCount * 8) {
       std::fprintf(stderr, "the round does not give back its image\n");
       std::abort();

@@ -4,7 +4,7 @@
 
 #include "bench/byte_set.h"
 #include "bench/sample_block.h"
-#include "bench/single_core_test.h"
+#include "bench/single_core_run.h"
 
 namespace {
 

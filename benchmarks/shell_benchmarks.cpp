@@ -5,16 +5,17 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/event_loop.h"
 #include "app/form_description.h"
 #include "app/form_numbers.h"
 #include "app/shell_state.h"
+#include "app/shut_down.h"
 #include "app/startup.h"
 #include "app/vector_state.h"
-#include "app/window_services.h"
 #include "bench/byte_set.h"
 #include "bench/host.h"
 #include "bench/sample_block.h"
-#include "bench/single_core_test.h"
+#include "bench/single_core_run.h"
 #include "bench/uptime.h"
 
 namespace {

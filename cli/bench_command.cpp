@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
 #include <system_error>
 
+#include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "cli/run_series.h"
 #include "cli/system_info.h"
 
 namespace {
@@ -25,11 +28,21 @@ CommandEnvironment ProcessEnvironment() {
   environment.err = &std::cerr;
   environment.err_is_terminal = isatty(STDERR_FILENO) == 1;
   environment.online_cpus = OnlineCpuCount();
+  environment.stop = &StopSignal();
+  environment.handle_signals = true;
   return environment;
 }
 
 int ExitStatusFor(const BenchOptions& options, const RunResult& result) {
   return options.verify && result.FailedRounds() > 0 ? kExitVerifyFailed : 0;
+}
+
+int ExitStatusFor(const BenchOptions& options, const SeriesResult& series) {
+  if (series.Interrupted()) return ExitStatusForSignal(series.stop_signal);
+  for (const RunRecord& run : series.runs) {
+    if (const int status = ExitStatusFor(options, run.result); status != 0) return status;
+  }
+  return 0;
 }
 
 int RunBenchCommand(const std::vector<std::string>& args, const CommandEnvironment& environment) {
@@ -62,6 +75,7 @@ int RunBenchCommand(const std::vector<std::string>& args, const CommandEnvironme
   config.verify = options.verify;
   config.uptime_ms = environment.uptime_ms;
   config.round_hook = environment.round_hook;
+  config.stop = environment.stop;
   ProgressLine progress_line(options.seconds);
   if (environment.err_is_terminal) {
     config.progress = [&](int64_t rounds, double elapsed_ms) {
@@ -69,22 +83,31 @@ int RunBenchCommand(const std::vector<std::string>& args, const CommandEnvironme
     };
   }
 
-  RunResult result;
+  // From here a first SIGINT or SIGTERM stops the rounds and a second one
+  // ends the program.
+  std::optional<InterruptHandlers> handlers;
+  if (environment.handle_signals) handlers.emplace();
+  SeriesResult series;
   try {
-    result = RunBenchmark(config);
+    series = RunSeries(config, options.runs, environment.root);
   } catch (const std::system_error& error) {
     err << kPrefix << "cannot start the round threads: " << error.what() << "\n" << std::flush;
     return kExitFailure;
   }
   if (environment.err_is_terminal) err << kReturn << kClearToEnd << std::flush;
 
-  if (options.json) {
-    const MachineFacts facts{ProgramVersion(), ZlibVersionText(), CompilerText(),
-                             CpuModel(environment.root), environment.online_cpus};
-    out << JsonReport(options, result, facts);
-  } else {
-    out << TextReport(options, result);
+  const std::string report =
+      options.json ? JsonReport(options, series,
+                                MachineFacts{ProgramVersion(), ZlibVersionText(), CompilerText(),
+                                             CpuModel(environment.root), environment.online_cpus})
+                   : TextReport(options, series);
+  {
+    // The report goes out whole: a signal that comes while it is written
+    // takes effect after it, with the default action the handlers left.
+    std::optional<SignalsHeld> held;
+    if (environment.handle_signals) held.emplace();
+    out << report << std::flush;
+    handlers.reset();
   }
-  out << std::flush;
-  return ExitStatusFor(options, result);
+  return ExitStatusFor(options, series);
 }

@@ -2,6 +2,7 @@
 // status back.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -11,6 +12,7 @@
 #include "cli/runner.h"
 
 struct BenchOptions;
+struct SeriesResult;
 
 // Exit statuses besides 0.
 constexpr int kExitFailure = 1;       // the run could not be carried out
@@ -27,6 +29,11 @@ struct CommandEnvironment {
   std::filesystem::path root = "/";  // where /proc and /sys are read
   int32_t (*uptime_ms)() = nullptr;  // see RunConfig
   RoundHook round_hook;              // see RunConfig
+  // Stops the rounds when it holds a signal number (see RunConfig). The
+  // process's own is StopSignal(), set by the SIGINT and SIGTERM handlers
+  // that the command installs for its runs when `handle_signals` is set.
+  std::atomic<int>* stop = nullptr;
+  bool handle_signals = false;
 };
 
 // The environment of the running process: std::cout, std::cerr, isatty(2), ...
@@ -34,6 +41,11 @@ CommandEnvironment ProcessEnvironment();
 
 // 3 when verification found a failed round, otherwise 0.
 int ExitStatusFor(const BenchOptions& options, const RunResult& result);
+
+// The exit status after a series of runs: 128 + the signal's number when a
+// signal cut it short (130 for SIGINT, 143 for SIGTERM), otherwise as above
+// over every run.
+int ExitStatusFor(const BenchOptions& options, const SeriesResult& series);
 
 // Runs the command with the arguments that follow the program name and
 // returns the exit status.

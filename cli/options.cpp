@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "cli/run_series.h"
 #include "cli/system_info.h"
 
 namespace {
@@ -45,7 +46,8 @@ CLI::Validator DecimalIn(uint64_t low, uint64_t high, std::string_view extra_wor
 }  // namespace
 
 std::string UsageText() {
-  return "Usage: zorvandi-bench [--seconds N] [--threads N|all] [--seed N] [--verify] [--json]\n"
+  return "Usage: zorvandi-bench [--seconds N] [--threads N|all] [--runs K] [--seed N] [--verify] "
+         "[--json]\n"
          "Try 'zorvandi-bench --help' for more information.\n";
 }
 
@@ -64,6 +66,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t onli
   std::string seconds_text;
   std::string threads_text;
   std::string seed_text;
+  std::string runs_text;
   ParseOutcome outcome;
   BenchOptions& options = outcome.options;
 
@@ -75,6 +78,10 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t onli
                      " or all (default 1)")
       ->type_name("N|all")
       ->check(DecimalIn(1, static_cast<uint64_t>(online_cpus), "all"));
+  app.add_option("--runs", runs_text,
+                 "Run K times in a row, 1 to 100 (default 1); the score is the median")
+      ->type_name("K")
+      ->check(DecimalIn(kMinRuns, kMaxRuns));
   app.add_option("--seed", seed_text, "Seed thread k with N + k, not the uptime (0 to 4294967295)")
       ->type_name("N")
       ->check(DecimalIn(0, std::numeric_limits<uint32_t>::max()));
@@ -83,7 +90,8 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t onli
   app.add_flag("--json", options.json, "Print one JSON object instead of the report")
       ->disable_flag_override();
   app.footer(
-      "Exit status: 0 after a run, 2 for bad arguments, 3 when --verify found a failed round.");
+      "Exit status: 0 after a run, 2 for bad arguments, 3 when --verify found a failed round,\n"
+      "130 or 143 when SIGINT or SIGTERM stopped the run.");
 
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -110,6 +118,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t onli
   } else if (!threads_text.empty()) {
     options.threads = static_cast<int32_t>(*ReadDecimal(threads_text));
   }
+  if (!runs_text.empty()) options.runs = static_cast<int32_t>(*ReadDecimal(runs_text));
   if (!seed_text.empty()) options.seed = static_cast<uint32_t>(*ReadDecimal(seed_text));
   return outcome;
 }

@@ -15,6 +15,7 @@ struct BenchOptions {
   std::optional<uint32_t> seed;
   bool verify = false;
   bool json = false;
+  int32_t runs = 1;  // 1 to 100 runs in a row with the same options
 };
 
 constexpr int32_t kMinSeconds = 1;

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-
-#include "bench/round.h"
 
 struct BenchOptions;
 struct RunResult;
+struct SeriesResult;
+
+// The version of the JSON object's layout (docs/zorvandi-bench.schema.json);
+// raised when a field changes its meaning, never for added fields.
+constexpr int kResultFormat = 1;
 
 // What the JSON object says about the program and the machine.
 struct MachineFacts {
@@ -20,15 +22,19 @@ struct MachineFacts {
   int32_t online_cpus = 1;
 };
 
-// "fill", "image", "encrypt", "compress", "decompress", "decrypt".
-std::string_view StageName(RoundStage stage);
-
 // The score as the window writes it in its result line ("%.13g").
 std::string ScoreText(double score);
 
-// The plain report: the result lines, then the table of stage times.
-std::string TextReport(const BenchOptions& options, const RunResult& result);
+// The plain report: the result lines, the round times and the run's health,
+// then the table of stage times. With several runs, a line for each run and
+// the spread of their scores; the headline score is their median.
+std::string TextReport(const BenchOptions& options, const SeriesResult& series);
 
 // One JSON object (indented, ending in a newline).
+std::string JsonReport(const BenchOptions& options, const SeriesResult& series,
+                       const MachineFacts& facts);
+
+// The same for a single finished run whose health was not measured.
+std::string TextReport(const BenchOptions& options, const RunResult& result);
 std::string JsonReport(const BenchOptions& options, const RunResult& result,
                        const MachineFacts& facts);

@@ -1,5 +1,8 @@
 #include "cli/runner.h"
 
+#include <sched.h>
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,9 +14,9 @@
 
 #include "bench/byte_set.h"
 #include "bench/sample_block.h"
-#include "bench/single_core_test.h"
+#include "bench/score.h"
+#include "bench/timed_rounds.h"
 #include "bench/uptime.h"
-#include "cli/minute_score.h"
 
 namespace {
 
@@ -34,8 +37,29 @@ struct Shared {
 // progress line reads do not share a cache line.
 struct alignas(64) ThreadSlot {
   std::atomic<int32_t> rounds_done{0};
+  std::atomic<int32_t> cpu{-1};  // the CPU of the thread's latest round
   ThreadResult result;
 };
+
+double Milliseconds(SteadyClock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// The CPU time of the calling thread, or a negative value when the clock
+// cannot be read.
+double ThreadCpuMs() {
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return -1.0;
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Room for the round times of a run at up to 100 rounds a second (rounds of
+// 10 ms, where a current CPU takes some 50), so that the vector does not
+// grow while the rounds run; a faster machine only makes it grow now and
+// then, between two rounds.
+std::size_t RoundTimeCapacity(int32_t seconds) {
+  return static_cast<std::size_t>(std::min<int64_t>(int64_t{seconds} * 100, kRoundCap));
+}
 
 bool SameBytes(const ByteSet& bytes, const std::vector<uint8_t>& image) {
   return static_cast<std::size_t>(bytes.size()) == image.size() &&
@@ -57,10 +81,15 @@ void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, Thread
   result.seed = base_seed + static_cast<uint32_t>(index);
   SeedRandom(static_cast<int32_t>(result.seed));
 
+  result.round_ms.reserve(RoundTimeCapacity(config.seconds));
+
   shared.start_gate.arrive_and_wait();
   if (!shared.abandon.load()) {
-    const int32_t start_ms = uptime_ms();
-    int32_t round_counter = 0;
+    int32_t round_number = 0;  // the round that runs, for the hook
+    slot.cpu.store(sched_getcpu(), std::memory_order_relaxed);
+    const double cpu_start_ms = ThreadCpuMs();
+    const SteadyClock::time_point first_round_start = SteadyClock::now();
+    SteadyClock::time_point round_end = first_round_start;
     bool saw_empty = false;
     SteadyClock::time_point stage_start;
     // Two clock reads per stage cost some tens of nanoseconds against a round
@@ -74,7 +103,7 @@ void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, Thread
       if (config.verify && stage == RoundStage::kImage) {
         image.assign(current_bytes.data(), current_bytes.data() + current_bytes.size());
       }
-      if (config.round_hook) config.round_hook(index, round_counter, stage, current_bytes);
+      if (config.round_hook) config.round_hook(index, round_number, stage, current_bytes);
       if (config.verify && stage != RoundStage::kFill) {
         if (current_bytes.empty()) saw_empty = true;
         if (stage == RoundStage::kDecrypt) {
@@ -88,23 +117,36 @@ void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, Thread
       stage_start = SteadyClock::now();
     };
 
-    // The window's round loop, with an event step that does nothing.
-    while (true) {
-      ++round_counter;
-      if (round_counter > kRoundCap) break;
+    // The window's round loop, with an event step that does nothing: a run
+    // of N seconds ends once N * 1000 + 1 ms have passed.
+    auto round = [&](int32_t number) {
+      round_number = number;
       saw_empty = false;
       stage_start = SteadyClock::now();
+      const SteadyClock::time_point round_start = stage_start;
       RunRoundSteps(
           block, buffer, current_bytes, [] {}, stage_done);
-      slot.rounds_done.store(round_counter, std::memory_order_relaxed);
-      // Whole milliseconds: a run of N seconds ends once N * 1000 + 1 ms have passed.
-      if (ElapsedMs(start_ms, uptime_ms()) - duration_ms > kTimeMargin) break;
+      round_end = SteadyClock::now();
+      result.round_ms.push_back(Milliseconds(round_end - round_start));
+      slot.cpu.store(sched_getcpu(), std::memory_order_relaxed);
+      slot.rounds_done.store(number, std::memory_order_relaxed);
+    };
+    // A stop request (a signal number) is read once per round.
+    auto stop_requested = [&config] {
+      return config.stop != nullptr && config.stop->load(std::memory_order_relaxed) != 0;
+    };
+    const TimedRounds run = RunTimedRounds(uptime_ms, duration_ms, round, stop_requested);
+    const double cpu_end_ms = ThreadCpuMs();
+    result.wall_ms = Milliseconds(round_end - first_round_start);
+    if (cpu_start_ms >= 0.0 && cpu_end_ms >= 0.0) result.cpu_ms = cpu_end_ms - cpu_start_ms;
+    result.elapsed_ms = run.elapsed_ms;
+    result.round_counter = run.round_counter;
+    result.rounds = std::min(run.round_counter, kRoundCap);
+    result.interrupted = run.stopped;
+    // A run cut short by a stop request has no score.
+    if (!result.interrupted) {
+      result.score = MinuteScore(run.round_counter, run.elapsed_ms, config.seconds);
     }
-    // The score takes a fresh reading, not the one of the last time rule.
-    result.elapsed_ms = ElapsedMs(start_ms, uptime_ms());
-    result.round_counter = round_counter;
-    result.rounds = std::min(round_counter, kRoundCap);
-    result.score = MinuteScore(round_counter, result.elapsed_ms, config.seconds);
   }
 
   block.Release();
@@ -118,6 +160,11 @@ void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, Thread
 }
 
 }  // namespace
+
+bool RunResult::Interrupted() const {
+  return std::any_of(threads.begin(), threads.end(),
+                     [](const ThreadResult& thread) { return thread.interrupted; });
+}
 
 int64_t RunResult::TotalRounds() const {
   int64_t total = 0;
@@ -169,19 +216,22 @@ RunResult RunBenchmark(const RunConfig& config) {
   }
 
   shared.start_gate.arrive_and_wait();
-  if (config.progress) {
+  if (config.progress || config.sample) {
     const SteadyClock::time_point start = SteadyClock::now();
     const auto interval = std::chrono::milliseconds(std::max(config.progress_interval_ms, 1));
-    config.progress(0, 0.0);
+    std::vector<int32_t> cpus(slots.size(), -1);
+    if (config.progress) config.progress(0, 0.0);
     std::unique_lock lock(shared.mutex);
     while (!shared.finished_changed.wait_for(lock, interval,
                                              [&] { return shared.finished == count; })) {
       lock.unlock();
       int64_t rounds = 0;
-      for (const ThreadSlot& slot : slots)
-        rounds += slot.rounds_done.load(std::memory_order_relaxed);
-      config.progress(
-          rounds, std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+      for (std::size_t index = 0; index < slots.size(); ++index) {
+        rounds += slots[index].rounds_done.load(std::memory_order_relaxed);
+        cpus[index] = slots[index].cpu.load(std::memory_order_relaxed);
+      }
+      if (config.progress) config.progress(rounds, Milliseconds(SteadyClock::now() - start));
+      if (config.sample) config.sample(cpus);
       lock.lock();
     }
   }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "bench/round.h"
@@ -36,6 +38,12 @@ struct RunConfig {
   // milliseconds since the rounds started.
   std::function<void(int64_t rounds, double elapsed_ms)> progress;
   int32_t progress_interval_ms = 250;
+  // Called on the calling thread at the same pace as `progress`, with the
+  // CPU each round thread last ran a round on (-1 before its first round).
+  std::function<void(std::span<const int32_t> cpus)> sample;
+  // When it holds a nonzero value (a signal number), every thread stops at
+  // the end of its current round; it is read once per round.
+  const std::atomic<int>* stop = nullptr;
 };
 
 struct ThreadResult {
@@ -43,18 +51,29 @@ struct ThreadResult {
   int32_t round_counter = 0;  // as in the window's test: rounds + 1 when the cap ended the loop
   int32_t rounds = 0;         // rounds run
   double elapsed_ms = 0.0;    // the fresh final reading
-  double score = 0.0;         // MinuteScore of this thread
+  double score = 0.0;         // MinuteScore of this thread; 0 when interrupted
   // Wall time spent in each stage, summed over the thread's rounds.
   std::array<double, kRoundStageCount> stage_ms{};
   // With verification: rounds whose decrypted bytes differ from the image,
   // and rounds in which a step yielded an empty ByteSet.
   int32_t mismatched_rounds = 0;
   int32_t empty_rounds = 0;
+  // The wall time of every round in milliseconds, in order.
+  std::vector<double> round_ms;
+  // The CPU time this thread got from its first round's start to its last
+  // round's end (CLOCK_THREAD_CPUTIME_ID), and the wall time of that span;
+  // cpu_ms is negative when the thread's CPU clock could not be read.
+  double cpu_ms = -1.0;
+  double wall_ms = 0.0;
+  // The loop ended because `stop` was set, not by the time rule or the cap.
+  bool interrupted = false;
 };
 
 struct RunResult {
   std::vector<ThreadResult> threads;
 
+  // A thread was stopped before the time rule ended its loop.
+  bool Interrupted() const;
   int64_t TotalRounds() const;
   // The sum of the threads' scores, added in thread order.
   double TotalScore() const;

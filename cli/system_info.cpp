@@ -9,9 +9,11 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/proc_stat.h"
+
 namespace {
 
-constexpr double kLoadAverageLimit = 0.5;
+constexpr double kBusyCpusLimit = 0.25;
 
 std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -63,13 +65,14 @@ std::string GovernorWarning(const std::filesystem::path& root) {
   return text + "); the clock may change during the run and scatter the score";
 }
 
-std::string LoadWarning(const std::filesystem::path& root) {
-  std::istringstream line(FirstLine(root / "proc/loadavg"));
-  double load = 0.0;
-  if (!(line >> load) || load <= kLoadAverageLimit) return {};
+std::string BusyWarning(const std::filesystem::path& root, std::chrono::milliseconds moment) {
+  const std::optional<double> others = MeasureOtherBusyCpus(root, moment);
+  if (!others || *others <= kBusyCpusLimit) return {};
   std::ostringstream text;
-  text << "the one-minute load average is " << load << " (above " << kLoadAverageLimit
-       << "): the CPUs have been busy lately, and other work would lower the score";
+  text.precision(2);
+  text << std::fixed << "other programs are keeping " << *others << " CPUs busy (measured over "
+       << moment.count() << " ms just now, above " << kBusyCpusLimit
+       << "): they would lower the score";
   return text.str();
 }
 
@@ -108,9 +111,10 @@ std::string CpuModel(const std::filesystem::path& root) {
   return "unknown";
 }
 
-std::vector<std::string> EnvironmentWarnings(const std::filesystem::path& root) {
+std::vector<std::string> EnvironmentWarnings(const std::filesystem::path& root,
+                                             std::chrono::milliseconds moment) {
   std::vector<std::string> warnings;
-  for (std::string warning : {GovernorWarning(root), LoadWarning(root)}) {
+  for (std::string warning : {GovernorWarning(root), BusyWarning(root, moment)}) {
     if (!warning.empty()) warnings.push_back(std::move(warning));
   }
   return warnings;

@@ -2,6 +2,7 @@
 // and the conditions that make a score unreliable.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -24,7 +25,11 @@ std::string CpuModel(const std::filesystem::path& root = "/");
 
 // One line per condition that is likely to lower or scatter the score: a CPU
 // frequency governor other than "performance" under
-// <root>/sys/devices/system/cpu/cpu*/cpufreq/scaling_governor, or a one-minute
-// load average above 0.5 in <root>/proc/loadavg. Files that are missing or
-// unreadable give no warning.
-std::vector<std::string> EnvironmentWarnings(const std::filesystem::path& root = "/");
+// <root>/sys/devices/system/cpu/cpu*/cpufreq/scaling_governor, or other
+// programs keeping more than a quarter of a CPU busy, measured from
+// <root>/proc/stat over `moment` right now (not the load average, which
+// still counts the command's own previous run). Files that are missing or
+// unreadable give no warning, and then it does not wait.
+constexpr std::chrono::milliseconds kBusyMoment{300};
+std::vector<std::string> EnvironmentWarnings(const std::filesystem::path& root = "/",
+                                             std::chrono::milliseconds moment = kBusyMoment);

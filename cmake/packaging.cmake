@@ -1,38 +1,94 @@
-# Install rules for the two programs and their desktop files, and the Debian
-# package built from them with `cpack -G DEB` in a build folder.
+# Install rules for the two programs, their desktop files, manual pages and
+# documentation, and the Debian package built from them with `cpack -G DEB`
+# in a build folder. The package is reproducible: built twice from the same
+# commit with SOURCE_DATE_EPOCH set (tests/cli/package_test.sh takes it from
+# the last commit), it has the same bytes.
 include(GNUInstallDirs)
+
+find_program(ZORVANDI_GZIP gzip REQUIRED)
+
+# Compresses `source` into the build folder as Debian ships documentation:
+# gzip -9 without the file's name and time (-n), so that the bytes do not
+# depend on when the build ran. The file's path goes into `out_var`.
+function(zorvandi_gzip source name out_var)
+  set(output ${PROJECT_BINARY_DIR}/packaging/${name}.gz)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+    COMMAND ${ZORVANDI_GZIP} -9 -n -c ${source} > ${output}
+    DEPENDS ${source}
+    COMMENT "Compressing ${name}"
+    VERBATIM)
+  set(${out_var} ${output} PARENT_SCOPE)
+endfunction()
+
+# Drops the compiler's version notes (.comment) from a stripped program, as
+# Debian's own stripping does. Runs after the program's install rule.
+function(zorvandi_strip_comment program)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(
+        COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endfunction()
+
+set(zorvandi_packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(zorvandi_compressed)
 
 if(TARGET zorvandi)
   install(TARGETS zorvandi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/zorvandi.desktop
+  zorvandi_strip_comment(zorvandi)
+  install(FILES ${zorvandi_packaging}/zorvandi.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # What software centres list: names, summary, description, screenshot.
+  install(FILES ${zorvandi_packaging}/zorvandi.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   # The window's own icon, a 64 x 64 picture.
   install(FILES ${PROJECT_SOURCE_DIR}/app/icons/zorvandi.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+  zorvandi_gzip(${zorvandi_packaging}/zorvandi.1 zorvandi.1 zorvandi_man_page)
+  install(FILES ${zorvandi_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  list(APPEND zorvandi_compressed ${zorvandi_man_page})
 endif()
 
 if(TARGET zorvandi-bench)
   install(TARGETS zorvandi-bench RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Debian ships manual pages compressed with gzip -9.
-  set(zorvandi_man_page ${PROJECT_SOURCE_DIR}/packaging/zorvandi-bench.1)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zorvandi_man_page})
-  file(COPY ${zorvandi_man_page} DESTINATION ${PROJECT_BINARY_DIR}/packaging)
-  file(ARCHIVE_CREATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/zorvandi-bench.1.gz
-       PATHS ${PROJECT_BINARY_DIR}/packaging/zorvandi-bench.1
-       FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/zorvandi-bench.1.gz
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  zorvandi_strip_comment(zorvandi-bench)
+  zorvandi_gzip(${zorvandi_packaging}/zorvandi-bench.1 zorvandi-bench.1 zorvandi_bench_man_page)
+  install(FILES ${zorvandi_bench_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  list(APPEND zorvandi_compressed ${zorvandi_bench_man_page})
+  # The JSON Schema of --json's output, for the scripts that read it.
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/zorvandi-bench.schema.json
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvandi)
 endif()
+
+# The package's changelog (a native package: changelog.gz) and copyright.
+zorvandi_gzip(${zorvandi_packaging}/changelog changelog zorvandi_changelog)
+list(APPEND zorvandi_compressed ${zorvandi_changelog})
+add_custom_target(zorvandi_packaging_files ALL DEPENDS ${zorvandi_compressed})
+set(zorvandi_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
+install(FILES ${zorvandi_changelog} DESTINATION ${zorvandi_doc_dir})
+install(FILES ${zorvandi_packaging}/copyright DESTINATION ${zorvandi_doc_dir})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorvandi)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Zorvandi developers <zorvandi@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "CPU speed benchmark with a window (硬件速度测试) and a command")
+# Lines of at most 80 characters; an empty line separates paragraphs.
 set(CPACK_PACKAGE_DESCRIPTION
-    "zorvandi is a one-minute single-core CPU benchmark with a small Qt window. "
-    "zorvandi-bench runs the same round of work without a window, on one or more "
-    "threads, for servers, machine comparisons and overclock tests.")
+    "zorvandi is a one-minute single-core CPU benchmark with a small Qt window,
+硬件速度测试 Zorvandi. Press its start button and for one minute it repeats a
+fixed round of work: fill 208000 pseudo-random values, encrypt their byte
+image with DES, compress it with zlib, then decompress and decrypt it again.
+The window shows a mark for every round and then a score of about one
+hundredth of the rounds.
+
+zorvandi-bench runs the same round without a window, on one or more threads,
+for servers, machine comparisons and overclock tests. It can check every
+round's result and report the score as JSON.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -41,6 +97,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # plugins are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# Every text of the window is Chinese.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
+# Every text of the window is Chinese. In a Wayland session without Xwayland
+# the window needs Qt's Wayland platform.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-wayland")
 include(CPack)

@@ -10,14 +10,19 @@ packages=(
   libcli11-dev nlohmann-json3-dev dpkg-dev file
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-  # checks the desktop entry in the package test
-  desktop-file-utils
+  # checks of the Debian package: its desktop entry, lintian, AppStream metadata
+  desktop-file-utils lintian appstream
+  # checks zorvandi-bench's JSON output against its schema in docs/
+  python3 python3-jsonschema
   # a font that shows the Chinese texts
   fonts-wqy-microhei
   # locales in which the decimal point is a comma, for the number-to-text tests
   locales-all
   # a real X server, a window manager and real input for the end-to-end tests
   xvfb openbox xdotool xclip x11-utils imagemagick
+  # a Wayland compositor (headless), with and without Xwayland, and Qt's
+  # Wayland platform for the window there
+  weston xwayland qt6-wayland
 )
 
 missing=()

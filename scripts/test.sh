@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite headless:
-# the release build (unit, widget and end-to-end tests), the sanitizer build
-# (AddressSanitizer and UndefinedBehaviorSanitizer) and the fuzz targets.
+# the fuzz targets, the sanitizer build (AddressSanitizer and
+# UndefinedBehaviorSanitizer) and the release build (unit, widget, package and
+# end-to-end tests). A preset fails when its build fails or ctest does; the
+# closing line counts the tests of all presets, and the exit status is 0 only
+# when nothing failed.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 scripts/install-deps.sh || exit 1
 
 # Warnings are errors on CI.
@@ -14,6 +17,8 @@ unset DISPLAY WAYLAND_DISPLAY
 
 passed=0
 failed=0
+
+# run_preset <preset> [<ctest argument>...]
 run_preset() {
   local preset=$1
   shift
@@ -24,25 +29,34 @@ run_preset() {
     return
   fi
   echo "=== ${preset}: test"
-  local log
-  log=$(mktemp)
-  ctest --preset "$preset" "$@" 2>&1 | tee "$log"
-  local summary
-  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
-  if [ -z "$summary" ]; then
-    failed=$((failed + 1))
-  else
-    local total failures
-    failures=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
-    total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")
-    passed=$((passed + total - failures))
-    failed=$((failed + failures))
+  # The count comes from ctest itself: how many tests the selection holds,
+  # and which of them failed or did not run (ctest lists both in
+  # LastTestsFailed.log). Its exit status decides whether the preset passed.
+  local total failures=0 status
+  total=$(ctest --preset "$preset" "$@" --show-only | sed -n 's/^Total Tests: \([0-9]*\)$/\1/p')
+  local failed_list="build/${preset}/Testing/Temporary/LastTestsFailed.log"
+  rm -f "$failed_list"
+  ctest --preset "$preset" "$@"
+  status=$?
+  if [ -f "$failed_list" ]; then failures=$(grep -c . "$failed_list"); fi
+  if [ "$status" -ne 0 ] && [ "$failures" -eq 0 ]; then
+    echo "=== ${preset}: ctest failed (status ${status}) without naming a test"
+    failures=1
   fi
-  rm -f "$log"
+  total=${total:-0}
+  if [ "$total" -gt "$failures" ]; then passed=$((passed + total - failures)); fi
+  failed=$((failed + failures))
 }
 
+# Each preset builds what it tests (the fuzz and asan presets leave the rest
+# out); the release build keeps the benchmark programs, which the package
+# test's cpack would build anyway, so that a change that breaks them fails
+# here.
 run_preset fuzz
-run_preset asan --label-exclude e2e
+# The sanitizer build runs the end-to-end tests too: the real program under
+# AddressSanitizer and LeakSanitizer (tests/e2e/lsan.supp names the system
+# libraries whose leaks are not ours).
+run_preset asan
 run_preset release
 
 echo

@@ -7,7 +7,6 @@
 
 #include "app/event_loop.h"
 #include "app/launcher.h"
-#include "app/window_services.h"
 #include "bench/host.h"
 #include "shell_fixture.h"
 

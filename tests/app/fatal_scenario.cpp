@@ -15,6 +15,7 @@
 #include "app/fatal_report.h"
 #include "app/launcher.h"
 #include "app/shell_state.h"
+#include "app/shut_down.h"
 #include "app/startup.h"
 #include "app/window_services.h"
 #include "bench/host.h"

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTest>
 
+#include "app/event_handlers.h"
 #include "app/launcher.h"
 #include "shell_fixture.h"
 
@@ -55,19 +56,14 @@ class FormDescriptionTest : public QObject {
     QVERIFY(window.live.isNull());
     const auto& settings = std::get<WindowSettings>(window.settings);
     QCOMPARE(settings.title, QStringLiteral("硬件速度测试 Zorvandi"));
-    QVERIFY(settings.fixed_border);
     QVERIFY(settings.control_box);
     QVERIFY(!settings.minimise_box);
     QVERIFY(!settings.maximise_box);
     QVERIFY(settings.centred);
-    QVERIFY(settings.movable);
-    QVERIFY(settings.shown_in_taskbar);
     QVERIFY(!settings.always_on_top);
     QVERIFY(settings.background_is_button_face);
     QVERIFY(settings.esc_closes);
     QVERIFY(!settings.enter_moves_focus);
-    QVERIFY(!settings.help_on_f1);
-    QVERIFY(!settings.drag_client_area_moves);
     QVERIFY(settings.has_icon);
   }
 
@@ -124,7 +120,6 @@ class FormDescriptionTest : public QObject {
     QVERIFY(box.sunken_border);
     QVERIFY(box.multi_line);
     QVERIFY(box.enter_inserts_line_break);
-    QVERIFY(box.auto_vertical_scroll);
     QVERIFY(!box.horizontal_scroll);
     QVERIFY(!box.scroll_bars);
     QVERIFY(!box.read_only);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/event_loop.h"
 #include "app/launcher.h"
 #include "app/window_services.h"
 #include "shell_fixture.h"

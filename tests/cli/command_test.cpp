@@ -6,6 +6,8 @@
 #include <zlib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <csignal>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "bench/byte_set.h"
 #include "cli/options.h"
 #include "run_program.h"
+#include "schema_check.h"
 #include "version_text.h"
 
 namespace {
@@ -21,7 +24,8 @@ const std::string kProgram = ZORVANDI_BENCH_PROGRAM;
 
 TEST(BenchProgram, BadArgumentsGiveStatus2AnErrorLineAndTheUsage) {
   const std::vector<std::vector<std::string>> lines = {
-      {"--frobnicate"}, {"--seconds", "0"}, {"--threads"}, {"--seconds", "ten"}};
+      {"--frobnicate"}, {"--seconds", "0"}, {"--threads"},       {"--seconds", "ten"},
+      {"--runs", "0"},  {"--runs", "101"},  {"--runs", "three"}, {"--runs"}};
   for (const auto& args : lines) {
     SCOPED_TRACE(args[0]);
     const ProgramRun run = RunProgram(kProgram, args);
@@ -47,6 +51,7 @@ TEST(BenchProgram, HelpAndVersionGoToStandardOutputWithStatus0) {
 TEST(BenchProgram, TwoSecondJsonRun) {
   const ProgramRun run = RunProgram(kProgram, {"--seconds", "2", "--json", "--seed", "9"});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(SchemaErrors(run.out), "");
   // Standard error is no terminal here: no progress line, at most warnings.
   EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
   const nlohmann::json json = nlohmann::json::parse(run.out);
@@ -144,6 +149,38 @@ TEST(BenchCommand, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
   ASSERT_GE(live.err.size(), clear.size());
   EXPECT_EQ(live.err.substr(live.err.size() - clear.size()), clear);
   EXPECT_EQ(live.out.rfind("zorvandi-bench ", 0), 0u) << live.out;
+}
+
+TEST(BenchCommand, AStopRequestGivesTheReportOfWhatRanAndStatus128PlusTheSignal) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    std::atomic<int> stop{0};
+    std::ostringstream out;
+    std::ostringstream err;
+    CommandEnvironment environment;
+    environment.out = &out;
+    environment.err = &err;
+    environment.root = "/nonexistent-root";
+    environment.uptime_ms = &FakeUptime;
+    environment.stop = &stop;
+    // The clock stands still: only the stop request ends the rounds, after
+    // the third.
+    environment.round_hook = [&stop, signal](int32_t, int32_t round, RoundStage stage, ByteSet&) {
+      t_fake_ms = 0;
+      if (round == 3 && stage == RoundStage::kEncrypt) stop.store(signal);
+    };
+    const int status =
+        RunBenchCommand({"--seconds", "1", "--runs", "4", "--json", "--seed", "2"}, environment);
+    EXPECT_EQ(status, 128 + signal);
+    const nlohmann::json json = nlohmann::json::parse(out.str());
+    EXPECT_EQ(SchemaErrors(out.str()), "");
+    EXPECT_EQ(json["interrupted"], true);
+    EXPECT_EQ(json["signal"], signal == SIGINT ? "SIGINT" : "SIGTERM");
+    EXPECT_EQ(json["runs_requested"], 4);
+    ASSERT_EQ(json["runs"].size(), 1u);  // the later runs never started
+    EXPECT_EQ(json["runs"][0]["rounds"], 3);
+    EXPECT_TRUE(json["score"].is_null());
+  }
 }
 
 }  // namespace

@@ -54,6 +54,18 @@ TEST(ParseCommandLine, GoodLinesGiveTheirOptions) {
     EXPECT_EQ(outcome.options.seed, line.seed);
     EXPECT_EQ(outcome.options.verify, line.verify);
     EXPECT_EQ(outcome.options.json, line.json);
+    EXPECT_EQ(outcome.options.runs, 1);
+  }
+}
+
+TEST(ParseCommandLine, RunsFromOneToAHundred) {
+  for (const auto& [text, runs] :
+       std::vector<std::pair<std::string, int32_t>>{{"1", 1}, {"3", 3}, {"100", 100}}) {
+    SCOPED_TRACE(text);
+    const ParseOutcome outcome = ParseCommandLine({"--runs", text, "--seconds", "2"}, 2);
+    ASSERT_EQ(outcome.action, ParseAction::kRun) << outcome.text;
+    EXPECT_EQ(outcome.options.runs, runs);
+    EXPECT_EQ(outcome.options.seconds, 2);
   }
 }
 
@@ -70,6 +82,11 @@ TEST(ParseCommandLine, BadLinesGiveAOneLineError) {
       {{"--seconds"}, "--seconds"},
       {{"--threads"}, "--threads"},
       {{"--seed"}, "--seed"},
+      {{"--runs"}, "--runs"},
+      {{"--runs", "0"}, "1 to 100"},
+      {{"--runs", "101"}, "1 to 100"},
+      {{"--runs", "ten"}, "'ten'"},
+      {{"--runs", "-1"}, "--runs"},
       {{"--seconds", "0"}, "1 to 3600"},
       {{"--seconds", "3601"}, "1 to 3600"},
       {{"--seconds", "99999999999999999999999"}, "1 to 3600"},
@@ -109,8 +126,8 @@ TEST(ParseCommandLine, HelpAndVersionWinOverTheOtherArguments) {
        std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--seconds", "5", "--help"}}) {
     const ParseOutcome outcome = ParseCommandLine(args, 2);
     ASSERT_EQ(outcome.action, ParseAction::kHelp);
-    for (const char* option :
-         {"--seconds", "--threads", "--seed", "--verify", "--json", "--version", "Usage"}) {
+    for (const char* option : {"--seconds", "--threads", "--runs", "--seed", "--verify", "--json",
+                               "--version", "Usage"}) {
       EXPECT_NE(outcome.text.find(option), std::string::npos) << option;
     }
   }
@@ -122,7 +139,8 @@ TEST(ParseCommandLine, HelpAndVersionWinOverTheOtherArguments) {
 TEST(ParseCommandLine, UsageNamesEveryOption) {
   const std::string usage = UsageText();
   EXPECT_EQ(usage.rfind("Usage: zorvandi-bench ", 0), 0u);
-  for (const char* option : {"--seconds", "--threads", "--seed", "--verify", "--json", "--help"}) {
+  for (const char* option :
+       {"--seconds", "--threads", "--runs", "--seed", "--verify", "--json", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

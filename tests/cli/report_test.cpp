@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
+
+#include "bench/round.h"
+#include "cli/health.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/run_series.h"
 #include "cli/runner.h"
 
 namespace {
@@ -23,7 +28,24 @@ ThreadResult MadeUpThread(uint32_t seed, int32_t rounds, double elapsed_ms, doub
   for (std::size_t stage = 0; stage < thread.stage_ms.size(); ++stage) {
     thread.stage_ms[stage] = stage_ms[stage] * rounds;
   }
+  thread.round_ms.assign(static_cast<std::size_t>(rounds), 50.0);
+  thread.wall_ms = 50.0 * rounds;
+  thread.cpu_ms = 0.99 * thread.wall_ms;
   return thread;
+}
+
+// A finished run of one thread, with the health figures of a quiet machine.
+RunRecord MadeUpRun(double score, int32_t rounds = 100) {
+  RunRecord run;
+  run.result.threads.push_back(MadeUpThread(1, rounds, 5000 + rounds, score));
+  run.health.thread_cpu_share = {0.995};
+  run.health.other_busy_cpus = 0.1;
+  run.health.steal_share = 0.0;
+  run.health.throttle_events = 0;
+  run.health.clock = ClockRange{2900, 2950, 3000, 12};
+  run.health.drift = -0.012;
+  run.verdict = JudgeHealth(run.health);
+  return run;
 }
 
 bool Has(const std::string& text, const std::string& part) {
@@ -131,6 +153,139 @@ TEST(ProgressLine, RateOverTheLastSecondsAndTimeLeft) {
   EXPECT_EQ(line.Update(90, 6000), "rounds 90  elapsed 6.0 s  rate 20.0 rounds/s  left 4.0 s");
   // Past the end, the last rounds are finishing: 30 rounds in 4.4 s.
   EXPECT_EQ(line.Update(120, 10400), "rounds 120  elapsed 10.4 s  rate 6.8 rounds/s  left 0.0 s");
+}
+
+TEST(TextReport, RoundTimesRateAndHealthOfARun) {
+  BenchOptions options;
+  options.seconds = 5;
+  SeriesResult series;
+  series.runs.push_back(MadeUpRun(11.9901));
+  series.runs[0].result.threads[0].round_ms[10] = 60.0;  // one slow round
+  const std::string report = TextReport(options, series);
+  EXPECT_TRUE(Has(report, "\nscore: 11.9901 (rounds per minute / 100, scaled from 5 s)\n"))
+      << report;
+  EXPECT_TRUE(Has(report,
+                  "\nround time: median 50.000 ms, 5th percentile 50.000 ms, 95th percentile "
+                  "50.000 ms\n"))
+      << report;
+  // The slow round is the 11th of 100: the fifth of 40 slices dips by its
+  // part there.
+  EXPECT_TRUE(Has(report, "\nrate: ▆▆▆▆"));
+  EXPECT_TRUE(Has(report, "; ▆ the median rate, a step 3 %)\n")) << report;
+  EXPECT_TRUE(Has(report,
+                  "\nhealth figures: round thread CPU 99.5 %; other programs 0.10 CPUs; steal "
+                  "0.0 %; throttle events 0; clock 2900/2950/3000 MHz (min/median/max); drift "
+                  "-1.2 %\n"))
+      << report;
+  EXPECT_TRUE(Has(report, "\nhealth: clean\n\nstage ")) << report;
+}
+
+TEST(TextReport, AnInterruptedRunClaimsNoScore) {
+  BenchOptions options;
+  options.threads = 2;
+  SeriesResult series;
+  series.runs.push_back(MadeUpRun(0.0, 30));
+  series.runs[0].result.threads.push_back(MadeUpThread(2, 29, 1500, 0.0));
+  for (ThreadResult& thread : series.runs[0].result.threads) thread.interrupted = true;
+  series.stop_signal = SIGINT;
+  const std::string report = TextReport(options, series);
+  EXPECT_TRUE(Has(report, "\nthread 0: score none  rounds 30 ")) << report;
+  EXPECT_TRUE(Has(report, "\ninterrupted: SIGINT; every thread stopped at the end of its round\n"))
+      << report;
+  EXPECT_TRUE(Has(report, "\nscore: none (interrupted: a run cut short claims no score)\n"))
+      << report;
+  EXPECT_TRUE(Has(report, "\nrounds: 59\n")) << report;
+  EXPECT_TRUE(Has(report, "\nround time: median 50.000 ms")) << report;
+}
+
+TEST(TextReport, SeveralRunsGiveTheMedianTheSpreadAndSayWhenTheyDisagree) {
+  BenchOptions options;
+  options.runs = 3;
+  SeriesResult series;
+  series.runs_requested = 3;
+  for (const double score : {10.0, 11.0, 10.5}) series.runs.push_back(MadeUpRun(score));
+  series.runs[1].health.thread_cpu_share = {0.8};
+  series.runs[1].verdict = JudgeHealth(series.runs[1].health);
+  const std::string report = TextReport(options, series);
+  EXPECT_TRUE(Has(report, ": 1 thread, 60 s, 3 runs, seeded from the uptime\n")) << report;
+  EXPECT_TRUE(Has(report,
+                  "\nrun 1: score 10  rounds 100  elapsed 5100 ms  round median 50.000 ms  "
+                  "rate ▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆\n"))
+      << report;
+  EXPECT_TRUE(Has(report, "\nrun 1 health: clean\n")) << report;
+  EXPECT_TRUE(Has(report,
+                  "\nrun 2 health: disturbed: the round thread ran 80 % of the time: "
+                  "other programs used 0.1 CPUs\n"))
+      << report;
+  EXPECT_TRUE(Has(report, "\nscore: 10.5 (median of 3 runs)\n")) << report;
+  // Range 1 of 10.5; standard deviation 0.5 over a mean of 10.5.
+  EXPECT_TRUE(
+      Has(report, "\nspread: 10 to 11 (9.5 % of the median), coefficient of variation 4.8 %\n"))
+      << report;
+  EXPECT_TRUE(Has(report,
+                  "\nthe runs disagree: their scores differ by 9.5 % of the median, more "
+                  "than 3 %\n"))
+      << report;
+  EXPECT_TRUE(Has(report, "\nrounds: 300\n")) << report;
+  EXPECT_TRUE(Has(report, "\nelapsed: 15300 ms\n")) << report;
+  EXPECT_TRUE(Has(report, "\nhealth: disturbed in 1 of 3 runs (2)\n")) << report;
+
+  series.runs[2].result.threads[0].score = 10.2;
+  series.runs[1].result.threads[0].score = 10.1;
+  const std::string agreeing = TextReport(options, series);
+  EXPECT_TRUE(Has(agreeing, "\nspread: 10 to 10.2 (2.0 % of the median)")) << agreeing;
+  EXPECT_FALSE(Has(agreeing, "disagree")) << agreeing;
+}
+
+TEST(JsonReport, HoldsEveryRunWithItsTimesAndHealth) {
+  BenchOptions options;
+  options.runs = 2;
+  options.seed = 4;
+  SeriesResult series;
+  series.runs_requested = 2;
+  series.runs.push_back(MadeUpRun(10.0, 10));
+  series.runs.push_back(MadeUpRun(11.0, 12));
+  const nlohmann::json json =
+      nlohmann::json::parse(JsonReport(options, series, MachineFacts{"1.0.0", "z", "c", "m", 1}));
+  EXPECT_EQ(json["format"], kResultFormat);
+  EXPECT_EQ(json["workload"], kRoundWorkload);
+  EXPECT_EQ(json["interrupted"], false);
+  EXPECT_TRUE(json["signal"].is_null());
+  EXPECT_EQ(json["runs_requested"], 2);
+  EXPECT_EQ(json["score"], 10.5);
+  EXPECT_EQ(json["score_text"], "10.5");
+  EXPECT_EQ(json["rounds"], 22);
+  EXPECT_EQ(json["rounds_per_thread"], nlohmann::json({22}));
+  EXPECT_EQ(json["health"], "clean");
+  EXPECT_EQ(json["spread"]["min"], 10.0);
+  EXPECT_EQ(json["spread"]["max"], 11.0);
+  EXPECT_EQ(json["spread"]["disagree"], true);
+  ASSERT_EQ(json["runs"].size(), 2u);
+  const nlohmann::json& second = json["runs"][1];
+  EXPECT_EQ(second["run"], 2);
+  EXPECT_EQ(second["score"], 11.0);
+  EXPECT_EQ(second["rounds"], 12);
+  EXPECT_EQ(second["round_ms_per_thread"][0].size(), 12u);
+  EXPECT_EQ(second["round_ms"]["median"], 50.0);
+  EXPECT_EQ(second["sparkline"].get<std::string>().size(), 40u * 3u);
+  EXPECT_EQ(second["health"]["verdict"], "clean");
+  EXPECT_EQ(second["health"]["thread_cpu_share"], nlohmann::json({0.995}));
+  EXPECT_EQ(second["health"]["clock_mhz"]["samples"], 12);
+  EXPECT_EQ(second["health"]["drift"], -0.012);
+
+  // Interrupted in the second run: no score, the rounds that ran are kept.
+  for (ThreadResult& thread : series.runs[1].result.threads) thread.interrupted = true;
+  series.stop_signal = SIGTERM;
+  const nlohmann::json cut =
+      nlohmann::json::parse(JsonReport(options, series, MachineFacts{"1.0.0", "z", "c", "m", 1}));
+  EXPECT_EQ(cut["interrupted"], true);
+  EXPECT_EQ(cut["signal"], "SIGTERM");
+  EXPECT_TRUE(cut["score"].is_null());
+  EXPECT_TRUE(cut["score_per_thread"][0].is_null());
+  EXPECT_EQ(cut["runs"][0]["score"], 10.0);
+  EXPECT_TRUE(cut["runs"][1]["score"].is_null());
+  EXPECT_EQ(cut["runs"][1]["interrupted"], true);
+  EXPECT_EQ(cut["rounds"], 22);
 }
 
 }  // namespace

@@ -27,13 +27,23 @@ inline std::string ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
-inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
+// A program started with its two outputs going to temporary files.
+struct StartedProgram {
+  pid_t pid = -1;
+  std::string out_path;
+  std::string err_path;
+};
+
+inline StartedProgram StartProgram(const std::string& program,
+                                   const std::vector<std::string>& args) {
   char out_path[] = "/tmp/zorvandi-cli-out-XXXXXX";
   char err_path[] = "/tmp/zorvandi-cli-err-XXXXXX";
   const int out_fd = mkstemp(out_path);
   const int err_fd = mkstemp(err_path);
-  ProgramRun run;
-  if (out_fd < 0 || err_fd < 0) return run;
+  StartedProgram started;
+  started.out_path = out_path;
+  started.err_path = err_path;
+  if (out_fd < 0 || err_fd < 0) return started;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -44,20 +54,36 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-
   pid_t pid = 0;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int wait_status = 0;
-    if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
-      run.status = WEXITSTATUS(wait_status);
-    }
+    started.pid = pid;
   }
   posix_spawn_file_actions_destroy(&actions);
   close(out_fd);
   close(err_fd);
-  run.out = ReadWholeFile(out_path);
-  run.err = ReadWholeFile(err_path);
-  std::remove(out_path);
-  std::remove(err_path);
+  return started;
+}
+
+// Waits for the program and collects its outputs. `signal` is the signal
+// that ended it, or 0 when it exited.
+struct FinishedProgram : ProgramRun {
+  int signal = 0;
+};
+
+inline FinishedProgram WaitForProgram(const StartedProgram& started) {
+  FinishedProgram run;
+  int wait_status = 0;
+  if (started.pid > 0 && waitpid(started.pid, &wait_status, 0) == started.pid) {
+    if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) run.signal = WTERMSIG(wait_status);
+  }
+  run.out = ReadWholeFile(started.out_path);
+  run.err = ReadWholeFile(started.err_path);
+  std::remove(started.out_path.c_str());
+  std::remove(started.err_path.c_str());
   return run;
+}
+
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  return WaitForProgram(StartProgram(program, args));
 }

@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <csignal>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 #include <vector>
 
 #include "bench/byte_set.h"
-#include "bench/single_core_test.h"
 #include "cli/bench_command.h"
-#include "cli/minute_score.h"
 #include "cli/options.h"
 #include "cli/report.h"
 
@@ -89,50 +90,6 @@ TEST(RunBenchmark, AShortRunEndsAfterItsOwnDuration) {
   EXPECT_EQ(result.threads[0].rounds, 2);
   // 2 rounds in 1001 ms: 120 rounds a minute, time term 0.01.
   EXPECT_EQ(ScoreText(result.threads[0].score), "1.1901");
-}
-
-TEST(MinuteScore, OneMinuteRunsScoreExactlyAsTheWindow) {
-  struct Case {
-    int32_t round_counter;
-    double elapsed_ms;
-  };
-  const Case cases[] = {{1, 60001},
-                        {2, 60050},
-                        {37, 60007},
-                        {100, 60012},
-                        {251, 60400},
-                        {1000, 61500},
-                        {12345, 60001},
-                        {1, 120001},
-                        {1, 120000},
-                        {kRoundCap + 1, 59999},
-                        {kRoundCap + 1, 40000}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.round_counter);
-    EXPECT_EQ(MinuteScore(c.round_counter, c.elapsed_ms, 60),
-              ComputeScore(c.round_counter, c.elapsed_ms));
-  }
-  EXPECT_EQ(ScoreText(MinuteScore(100, 60012, 60)), "0.9901");
-}
-
-TEST(MinuteScore, OtherDurationsScaleRoundsAndTimeToAMinute) {
-  struct Case {
-    int32_t round_counter;
-    double elapsed_ms;
-    int32_t seconds;
-    const char* score;  // worked by hand: (rounds * 60 / s + time term - 1) / 100
-  };
-  const Case cases[] = {
-      {2, 1001, 1, "1.1901"},            // 120 a minute; 6 / 600.6 -> 0.01
-      {1, 2001, 2, "0.2901"},            // 30 a minute; 6 / 600.3 -> 0.01
-      {1, 4001, 2, "0.29"},              // 6 / 1200.3 = 0.004998... -> 0
-      {134, 10040, 10, "8.0301"},        // 804 a minute
-      {48000, 3600040, 3600, "7.9901"},  // 800 a minute
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.score);
-    EXPECT_EQ(ScoreText(MinuteScore(c.round_counter, c.elapsed_ms, c.seconds)), c.score);
-  }
 }
 
 // Changes one stage's result in one round of thread 0.
@@ -230,6 +187,65 @@ TEST(RunBenchmark, TimesEveryStageAndReportsProgress) {
   ASSERT_FALSE(progress.empty());
   for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_LE(progress[i - 1], progress[i]);
   EXPECT_LE(progress.back(), result.TotalRounds());
+}
+
+TEST(RunBenchmark, KeepsEveryRoundTimeAndTheThreadsCpuTime) {
+  const RunResult result = RunBenchmark(ScriptedConfig(60, {{3, 60001}, {2, 60001}}));
+  ASSERT_EQ(result.threads.size(), 2u);
+  for (const ThreadResult& thread : result.threads) {
+    ASSERT_EQ(thread.round_ms.size(), static_cast<std::size_t>(thread.rounds));
+    for (const double ms : thread.round_ms) EXPECT_GT(ms, 0.0);
+    // The rounds follow each other within the thread's span; its CPU clock
+    // cannot run faster than the wall clock.
+    const double rounds_ms = std::accumulate(thread.round_ms.begin(), thread.round_ms.end(), 0.0);
+    EXPECT_GE(thread.wall_ms + 1e-6, rounds_ms);
+    EXPECT_GT(thread.cpu_ms, 0.0);
+    EXPECT_LE(thread.cpu_ms, thread.wall_ms + 1.0);
+    EXPECT_FALSE(thread.interrupted);
+  }
+  EXPECT_FALSE(result.Interrupted());
+}
+
+TEST(RunBenchmark, AStopRequestEndsEveryThreadAtTheEndOfItsRound) {
+  // The clock never lets the time rule end the run; thread 0 asks to stop
+  // in the middle of its second round.
+  std::atomic<int> stop{0};
+  RunConfig config =
+      ScriptedConfig(60, {{1000, 0}, {1000, 0}},
+                     [&stop](int32_t thread, int32_t round, RoundStage stage, ByteSet&) {
+                       if (thread == 0 && round == 2 && stage == RoundStage::kCompress)
+                         stop.store(SIGINT);
+                     });
+  config.stop = &stop;
+  const RunResult result = RunBenchmark(config);
+  EXPECT_TRUE(result.Interrupted());
+  ASSERT_EQ(result.threads.size(), 2u);
+  // The round that was running finished: its time is kept, no score is.
+  EXPECT_EQ(result.threads[0].rounds, 2);
+  for (const ThreadResult& thread : result.threads) {
+    EXPECT_TRUE(thread.interrupted);
+    EXPECT_GE(thread.rounds, 1);
+    EXPECT_EQ(thread.round_ms.size(), static_cast<std::size_t>(thread.rounds));
+    EXPECT_EQ(thread.score, 0.0);
+  }
+}
+
+TEST(RunBenchmark, SamplesTheCpusOfTheRoundThreads) {
+  std::vector<int32_t> seen;
+  std::mutex mutex;
+  RunConfig config = ScriptedConfig(60, {{4, 60001}});
+  config.progress_interval_ms = 2;
+  config.sample = [&](std::span<const int32_t> cpus) {
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(cpus.size(), 1u);
+    seen.push_back(cpus[0]);
+  };
+  RunBenchmark(config);
+  ASSERT_FALSE(seen.empty());
+  for (const int32_t cpu : seen) {
+    EXPECT_GE(cpu, 0);
+    EXPECT_LT(cpu, 4096);
+  }
 }
 
 }  // namespace

@@ -9,38 +9,24 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
+
+#include "fake_root.h"
 
 namespace {
 
-class FakeRoot : public ::testing::Test {
+class SystemInfoRoot : public FakeRoot {
  protected:
-  void SetUp() override {
-    root_ =
-        std::filesystem::temp_directory_path() /
-        ("zorvandi-cli-root-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  void Write(const std::string& relative, const std::string& text) {
-    const std::filesystem::path path = root_ / relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-  }
   void Governors(const std::map<std::string, std::string>& governors) {
     for (const auto& [cpu, governor] : governors) {
       Write("sys/devices/system/cpu/" + cpu + "/cpufreq/scaling_governor", governor + "\n");
     }
   }
-
-  std::filesystem::path root_;
 };
 
-TEST_F(FakeRoot, NoFilesNoWarnings) { EXPECT_TRUE(EnvironmentWarnings(root_).empty()); }
+TEST_F(SystemInfoRoot, NoFilesNoWarnings) { EXPECT_TRUE(EnvironmentWarnings(root_).empty()); }
 
-TEST_F(FakeRoot, GovernorOtherThanPerformanceIsNamedWithItsCpus) {
+TEST_F(SystemInfoRoot, GovernorOtherThanPerformanceIsNamedWithItsCpus) {
   Governors({{"cpu0", "performance"},
              {"cpu1", "powersave"},
              {"cpu10", "powersave"},
@@ -55,41 +41,66 @@ TEST_F(FakeRoot, GovernorOtherThanPerformanceIsNamedWithItsCpus) {
   EXPECT_EQ(warnings[0].find("cpufreq"), std::string::npos) << warnings[0];
 }
 
-TEST_F(FakeRoot, PerformanceGovernorsAndACpuWithoutCpufreqGiveNoWarning) {
+TEST_F(SystemInfoRoot, PerformanceGovernorsAndACpuWithoutCpufreqGiveNoWarning) {
   Governors({{"cpu0", "performance"}, {"cpu1", "performance"}});
   std::filesystem::create_directories(root_ / "sys/devices/system/cpu/cpu2");
   EXPECT_TRUE(EnvironmentWarnings(root_).empty());
 }
 
-TEST_F(FakeRoot, LoadAverageAboveHalfWarns) {
+// /proc/stat of two CPUs: the "cpu" line with `busy` user ticks and `idle`
+// idle ticks, and the two per-CPU lines.
+std::string ProcStat(int busy, int idle) {
+  return "cpu  " + std::to_string(busy) + " 0 0 " + std::to_string(idle) +
+         " 0 0 0 0 0 0\ncpu0 1 0 0 1 0 0 0 0 0 0\ncpu1 1 0 0 1 0 0 0 0 0 0\nintr 1\n";
+}
+std::string SelfStat(int ticks) {
+  return "4242 (zorvandi-bench) R 1 2 3 4 5 6 7 8 9 10 " + std::to_string(ticks) +
+         " 0 0 0 20 0 1 0\n";
+}
+
+TEST_F(SystemInfoRoot, OtherProgramsBusyJustBeforeTheStartWarn) {
+  // The counters move while the warning measures: 200 ticks of the two CPUs
+  // pass, `busy` of them busy, `self` of those this process's own.
   struct Case {
-    const char* loadavg;
+    int busy;
+    int self;
     bool warns;
   };
-  const Case cases[] = {{"0.00 0.01 0.05 1/123 4567\n", false},
-                        {"0.50 0.90 0.90 1/123 4567\n", false},
-                        {"0.51 0.10 0.10 2/123 4567\n", true},
-                        {"3.75 2.00 1.00 3/123 4567\n", true},
-                        {"garbage\n", false},
-                        {"", false}};
+  const Case cases[] = {{100, 0, true}, {100, 90, false}, {60, 0, true}, {20, 0, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.loadavg);
-    Write("proc/loadavg", c.loadavg);
-    const auto warnings = EnvironmentWarnings(root_);
+    SCOPED_TRACE(c.busy);
+    Write("proc/stat", ProcStat(1000, 1000));
+    Write("proc/self/stat", SelfStat(50));
+    std::thread later([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      Write("proc/stat", ProcStat(1000 + c.busy, 1000 + 200 - c.busy));
+      Write("proc/self/stat", SelfStat(50 + c.self));
+    });
+    const auto warnings = EnvironmentWarnings(root_, std::chrono::milliseconds(600));
+    later.join();
     ASSERT_EQ(warnings.size(), c.warns ? 1u : 0u);
     if (c.warns) {
-      EXPECT_NE(warnings[0].find("load average"), std::string::npos);
+      EXPECT_NE(warnings[0].find(std::to_string(c.busy / 100) + "."), std::string::npos)
+          << warnings[0];
+      EXPECT_NE(warnings[0].find("CPUs busy"), std::string::npos) << warnings[0];
     }
   }
 }
 
-TEST_F(FakeRoot, BothWarningsTogether) {
-  Governors({{"cpu0", "ondemand"}});
-  Write("proc/loadavg", "1.00 1.00 1.00 1/1 1\n");
-  EXPECT_EQ(EnvironmentWarnings(root_).size(), 2u);
+TEST_F(SystemInfoRoot, TheLoadAverageNoLongerWarns) {
+  // A busy last minute says nothing about the run that starts now.
+  Write("proc/loadavg", "3.75 2.00 1.00 3/123 4567\n");
+  Write("proc/stat", ProcStat(1000, 1000));
+  Write("proc/self/stat", SelfStat(50));
+  EXPECT_TRUE(EnvironmentWarnings(root_, std::chrono::milliseconds(20)).empty());
 }
 
-TEST_F(FakeRoot, CpuModelComesFromTheFirstModelName) {
+TEST_F(SystemInfoRoot, GovernorWarningStays) {
+  Governors({{"cpu0", "ondemand"}});
+  EXPECT_EQ(EnvironmentWarnings(root_).size(), 1u);
+}
+
+TEST_F(SystemInfoRoot, CpuModelComesFromTheFirstModelName) {
   Write("proc/cpuinfo",
         "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel\t\t: 85\n"
         "model name\t: Intel(R) Xeon(R) Gold 6148 CPU @ 2.40GHz\n\n"

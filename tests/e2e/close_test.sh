@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The close box and Alt+F4 close the window; the program then ends with exit
-# code 0. $1: the program.
+# The close box, Alt+F4 and Close in the window menu close the window; the
+# program then ends with exit code 0. $1: the program.
 source "$(dirname "$0")/harness.sh"
 program=$1
 title="硬件速度测试 Zorvandi"
@@ -23,4 +23,18 @@ sleep 0.3
 xdotool key alt+F4
 wait_for_exit 10
 [ "$APP_STATUS" = 0 ] || fail "exit status after Alt+F4: $APP_STATUS"
+
+# The window menu: Alt+Space opens openbox's menu of the active window; Up
+# from its first entry goes round to the last one, Close.
+start_app "$program"
+wid=$(wait_for_window "$title")
+sleep 0.3
+xdotool key alt+space
+sleep 0.5
+kill -0 "$APP_PID" 2>/dev/null || fail "Alt+Space ended the program"
+xdotool key Up
+sleep 0.1
+xdotool key Return
+wait_for_exit 10
+[ "$APP_STATUS" = 0 ] || fail "exit status after Close in the window menu: $APP_STATUS"
 echo "PASS"

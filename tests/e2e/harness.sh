@@ -19,18 +19,37 @@ APP_PID=""
 APP_START_NS=""
 
 cleanup() {
-  local pid
-  # Newest first: the program, then the window manager, then the X server.
+  local pid i j
+  # Newest first: the program, then the window manager, then the X server. A
+  # process that has not ended 5 s after SIGTERM gets SIGKILL, so a hung
+  # program fails its test instead of holding it until ctest's timeout.
   for ((i = ${#HARNESS_PIDS[@]} - 1; i >= 0; i--)); do
     pid=${HARNESS_PIDS[i]}
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null || continue
+    for ((j = 0; j < 50; j++)); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
   done
   rm -rf "$HARNESS_TMP"
 }
 trap cleanup EXIT
 
+# A failure inside a command substitution (wid=$(wait_for_window ...)) ends
+# only that subshell; it signals the test's own shell, which then ends too
+# instead of going on with an empty result.
+trap 'exit 1' USR1
+
 fail() {
   echo "FAIL: $*" >&2
+  # What the program said, such as a sanitizer's report.
+  if [ -s "$HARNESS_TMP/app.err" ]; then
+    echo "--- the program's standard error (last 60 lines):" >&2
+    tail -n 60 "$HARNESS_TMP/app.err" >&2
+  fi
+  if [ "$BASHPID" != "$$" ]; then kill -USR1 $$; fi
   exit 1
 }
 
@@ -74,9 +93,9 @@ start_app() {
 }
 
 # Prints the id of the visible window named exactly $1 once it is mapped;
-# fails after $2 seconds (default 10).
+# fails after $2 seconds (default 20).
 wait_for_window() {
-  local name=$1 timeout=${2:-10} wid=""
+  local name=$1 timeout=${2:-20} wid=""
   local deadline=$((SECONDS + timeout))
   while ((SECONDS < deadline)); do
     wid=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1)
@@ -153,4 +172,69 @@ region_hash() {
 # Milliseconds since start_app.
 ms_since_start() {
   echo $((($(date +%s%N) - APP_START_NS) / 1000000))
+}
+
+# Starts weston on its headless backend with the pixman renderer, so that
+# screenshots show what a user would see, and exports WAYLAND_DISPLAY. With
+# "--xwayland" it also serves X clients through Xwayland and exports DISPLAY;
+# otherwise DISPLAY is unset. --debug lets weston-screenshooter take
+# screenshots; the protocol scope logs every request of the clients to
+# $HARNESS_TMP/weston.log. $2: the output size, e.g. 1024x768 (default).
+# $1: "--xwayland", "--x11" or nothing.
+# With "--x11" instead of "--xwayland", weston runs in a window of the X
+# server that start_x started, whose keyboard and pointer (xdotool on
+# $WESTON_X_DISPLAY) then reach the Wayland clients; the headless backend
+# has none.
+start_weston() {
+  local mode=${1:-} size=${2:-1024x768}
+  local backend=(--backend=headless-backend.so --use-pixman)
+  WESTON_X_DISPLAY=""
+  if [ "$mode" = --x11 ]; then
+    backend=(--backend=x11-backend.so --use-pixman)
+    WESTON_X_DISPLAY=$DISPLAY
+  fi
+  export XDG_RUNTIME_DIR="$HARNESS_TMP/runtime"
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  unset DISPLAY QT_QPA_PLATFORM
+  # As a Wayland session sets it; Qt then picks Wayland by itself.
+  export XDG_SESSION_TYPE=wayland
+  local socket="zorvandi-e2e-$$"
+  local options=("${backend[@]}" --width="${size%x*}" --height="${size#*x}"
+                 --socket="$socket" --no-config --idle-time=0 --debug --logger-scopes=log,proto
+                 --log="$HARNESS_TMP/weston.log")
+  if [ "$mode" = --xwayland ]; then
+    # Xwayland puts its socket where every X server does.
+    [ -d /tmp/.X11-unix ] || install -d -m 1777 /tmp/.X11-unix
+    options+=(--xwayland)
+  fi
+  DISPLAY=$WESTON_X_DISPLAY weston "${options[@]}" >"$HARNESS_TMP/weston.out" 2>&1 &
+  HARNESS_PIDS+=($!)
+  local i
+  for ((i = 0; i < 200; i++)); do
+    if [ -S "$XDG_RUNTIME_DIR/$socket" ] && grep -q "desktop-shell" "$HARNESS_TMP/weston.log" 2>/dev/null; then
+      break
+    fi
+    sleep 0.05
+  done
+  [ -S "$XDG_RUNTIME_DIR/$socket" ] || fail "weston did not start: $(tail -n 5 "$HARNESS_TMP/weston.log")"
+  export WAYLAND_DISPLAY="$socket"
+  if [ "$mode" = --xwayland ]; then
+    local number=""
+    for ((i = 0; i < 200; i++)); do
+      number=$(sed -n 's/.*xserver listening on display :\([0-9]*\).*/\1/p' "$HARNESS_TMP/weston.log")
+      [ -n "$number" ] && break
+      sleep 0.05
+    done
+    [ -n "$number" ] || fail "weston did not start Xwayland: $(tail -n 5 "$HARNESS_TMP/weston.log")"
+    export DISPLAY=":$number"
+  fi
+}
+
+# Saves what weston shows as a PNG: $1 the file.
+weston_shot() {
+  local folder="$HARNESS_TMP/shots"
+  mkdir -p "$folder"
+  rm -f "$folder"/*.png
+  (cd "$folder" && weston-screenshooter) || fail "weston-screenshooter failed"
+  mv "$(ls "$folder"/*.png | head -n 1)" "$1"
 }

@@ -1,11 +1,9 @@
 // The driver of the one-minute test, run with a fake clock and a fake round
 // through the core's host interface.
-#include "bench/single_core_test.h"
+#include "bench/single_core_run.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -13,9 +11,9 @@
 
 #include "bench/byte_set.h"
 #include "bench/host.h"
+#include "bench/round.h"
 #include "bench/sample_block.h"
-#include "bench/transforms.h"
-#include "bench/uptime.h"
+#include "bench/timed_rounds.h"
 
 namespace {
 
@@ -101,17 +99,17 @@ struct WorkedResult {
 
 TEST_F(SingleCoreTestDriver, WorkedResultsAcrossStartTimesAndTheCounterWrap) {
   const WorkedResult cases[] = {
-      {1, 60001, "0.0001"},        {2, 60050, "0.0101"},     {37, 60007, "0.3601"},
-      {100, 60012, "0.9901"},      {251, 60400, "2.5001"},   {1000, 61500, "9.9901"},
-      {12345, 60001, "123.4401"},  {1, 120001, "0"},         {1, 120000, "0.0001"},
-      {0, 59999, "10000.0001"},    {0, 40000, "10000.0002"},
+      {1, 60001, "0.0001"},       {2, 60050, "0.0101"},     {37, 60007, "0.3601"},
+      {100, 60012, "0.9901"},     {251, 60400, "2.5001"},   {1000, 61500, "9.9901"},
+      {12345, 60001, "123.4401"}, {1, 120001, "0"},         {1, 120000, "0.0001"},
+      {0, 59999, "10000.0001"},   {0, 40000, "10000.0002"},
   };
   // The last start lies just before the signed counter wraps to its lowest value.
   const int32_t starts[] = {0, 123456789, -5000, std::numeric_limits<int32_t>::max() - 1000};
   for (const int32_t start : starts) {
     for (const WorkedResult& row : cases) {
-      SCOPED_TRACE(testing::Message() << "start " << start << ", rounds " << row.rounds
-                                      << ", final " << row.final_ms);
+      SCOPED_TRACE(testing::Message()
+                   << "start " << start << ", rounds " << row.rounds << ", final " << row.final_ms);
       FakeRun run;
       run.start = start;
       run.rounds_until_time_up = row.rounds;
@@ -119,8 +117,8 @@ TEST_F(SingleCoreTestDriver, WorkedResultsAcrossStartTimesAndTheCounterWrap) {
       const std::string box = Run(run);
       const int32_t expected_rounds = row.rounds == 0 ? kRoundCap : row.rounds;
       EXPECT_EQ(run.rounds_run, expected_rounds);
-      EXPECT_EQ(box, std::string(kStartLine) + std::string(expected_rounds, '|') +
-                         ResultLine(row.score));
+      EXPECT_EQ(
+          box, std::string(kStartLine) + std::string(expected_rounds, '|') + ResultLine(row.score));
     }
   }
 }
@@ -133,13 +131,15 @@ TEST_F(SingleCoreTestDriver, StartLineComesBeforeTheClockAndTheScoreTakesAFreshR
   run.final_ms = 120001;
   Run(run);
   const std::vector<std::string> expected = {
-      "clock",                        // the seed
+      "clock",                                           // the seed
       "append " + std::string(kStartLine.substr(0, 1)),  // the start line
-      "clock",                        // the clock starts
-      "append |",    "clock",         // round 1 and its time rule
-      "append |",    "clock",         // round 2; the time rule ends the loop
-      "clock",                        // the fresh reading for the score
-      "append \r",                   // the result line
+      "clock",                                           // the clock starts
+      "append |",
+      "clock",  // round 1 and its time rule
+      "append |",
+      "clock",      // round 2; the time rule ends the loop
+      "clock",      // the fresh reading for the score
+      "append \r",  // the result line
   };
   EXPECT_EQ(run.events, expected);
   EXPECT_EQ(run.box, std::string(kStartLine) + "||" + ResultLine("0.01"));
@@ -195,70 +195,52 @@ TEST(RunRound, RunsEveryStepAndGivesBackTheByteImage) {
   SetBenchHost(nullptr);
 }
 
-TEST(ScoreArithmetic, TimeTermRoundsHalfAwayFromZeroAfterTheNudge) {
-  struct Case {
-    double value;
-    double expected;
-  } cases[] = {
-      {0.0, 0.0},       {0.005, 0.01},   {-0.005, -0.01}, {0.0049, 0.0},
-      {0.01, 0.01},     {1.234, 1.23},   {1.235, 1.24},   {-2.675, -2.68},
-      {6.0 / 600.01, 0.01}, {6.0 / 1200.0, 0.01}, {6.0 / 1200.01, 0.0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(RoundToPlaces(c.value, 2), c.expected) << c.value;
-  }
-}
-
-TEST(ScoreArithmetic, ScoreOfTheUsualRunIsRoundsLessPoint99OverAHundred) {
-  EXPECT_EQ(ComputeScore(100, 60012.0), (100 + 0.01 - 1.0) / 100.0);
-  EXPECT_EQ(ComputeScore(kRoundCap + 1, 59999.0), (1000001 + 0.01 - 1.0) / 100.0);
-  EXPECT_EQ(ComputeScore(1, 120001.0), 0.0);
-}
-
-TEST(ScoreArithmetic, NumberToTextWritesThirteenSignificantDigitsWithADotInAnyLocale) {
-  const struct {
-    double value;
-    const char* text;
-  } cases[] = {
-      {0.9901000000000001, "0.9901"}, {10000.0001, "10000.0001"}, {0.0, "0"},
-      {-1.5, "-1.5"},                 {123.4401, "123.4401"},     {1.0 / 3.0, "0.3333333333333"},
-      {2.0, "2"},                     {1e20, "1e+20"},
-  };
-  // A desktop session in a German or French locale still gets a decimal point,
-  // although printf there writes a comma.
-  const char* const locales[] = {"C", "de_DE.UTF-8", "fr_FR.UTF-8"};
-  for (const char* locale : locales) {
-    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale << " is not installed";
-    char printed[16];
-    std::snprintf(printed, sizeof printed, "%.1f", 1.5);
-    EXPECT_EQ(std::string(printed), std::string(locale) == "C" ? "1.5" : "1,5") << locale;
-    for (const auto& c : cases) {
-      EXPECT_EQ(std::string(NumberToText(c.value)), c.text) << c.value << " in " << locale;
+// A transform that yields the empty ByteSet in the middle of a round, through
+// the stage seam of the round's steps (the one zorvandi-bench's round hook
+// uses): the empty result flows through the later transforms as any other
+// result, every event step still runs, and the next round starts from a
+// fresh byte image and gives it back.
+TEST(RunRoundSteps, EmptyResultInTheMiddleFlowsOnAndTheNextRoundStartsFresh) {
+  // CompressBytes of nothing is the bare frame header; every other transform
+  // of nothing (or of that header) is nothing.
+  const ByteSet empty_frame("\x0D\x0F\x3E\x03\0\0\0\0", 8);
+  for (const RoundStage emptied : {RoundStage::kEncrypt, RoundStage::kCompress,
+                                   RoundStage::kDecompress, RoundStage::kDecrypt}) {
+    SCOPED_TRACE(testing::Message() << "emptied after stage " << static_cast<int>(emptied));
+    SampleBlock block;
+    FastByteBuffer buffer;
+    ByteSet current_bytes;
+    SeedRandom(7);
+    int steps = 0;
+    const auto step = [&steps] { ++steps; };
+    std::vector<ByteSet> seen;
+    RunRoundSteps(block, buffer, current_bytes, step, [&](RoundStage stage, ByteSet& bytes) {
+      if (stage == emptied) bytes = ByteSet();
+      seen.push_back(bytes);
+    });
+    EXPECT_EQ(steps, 208004);
+    ASSERT_EQ(seen.size(), 6u);
+    const ByteSet first_image = seen[1];
+    EXPECT_EQ(first_image.size(), 1664000);
+    for (int stage = static_cast<int>(emptied); stage < 6; ++stage) {
+      const bool header =
+          stage == static_cast<int>(RoundStage::kCompress) && emptied == RoundStage::kEncrypt;
+      EXPECT_EQ(seen[static_cast<size_t>(stage)], header ? empty_frame : ByteSet())
+          << "stage " << stage;
     }
+    EXPECT_TRUE(current_bytes.empty()) << "the round ends on the empty result";
+
+    // The next round, without a fault: new values, a new image, given back.
+    steps = 0;
+    seen.clear();
+    RunRoundSteps(block, buffer, current_bytes, step,
+                  [&](RoundStage, ByteSet& bytes) { seen.push_back(bytes); });
+    EXPECT_EQ(steps, 208004);
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[1], buffer.GetBytes());
+    EXPECT_NE(seen[1], first_image);
+    EXPECT_EQ(current_bytes, seen[1]);
   }
-  std::setlocale(LC_ALL, "C");
-}
-
-TEST(ScoreArithmetic, ConcatTextsJoinsInOrderAndTakesAbsentTextsAsEmpty) {
-  EXPECT_EQ(std::string(ConcatTexts({"a", std::string_view(), "bc", "", "d"})), "abcd");
-  EXPECT_EQ(std::string(ConcatTexts({})), "");
-}
-
-TEST(Uptime, ElapsedTimeStaysRightAcrossTheCounterWrap) {
-  const int32_t max = std::numeric_limits<int32_t>::max();
-  const int32_t min = std::numeric_limits<int32_t>::min();
-  EXPECT_EQ(ElapsedMs(max, min), 1.0);
-  EXPECT_EQ(ElapsedMs(max - 59999, min + 1), 60001.0);
-  EXPECT_EQ(ElapsedMs(-1, 0), 1.0);
-  EXPECT_EQ(ElapsedMs(1000, 1000), 0.0);
-}
-
-TEST(Uptime, ReadsAMonotonicMillisecondCounter) {
-  const int32_t first = GetUptimeMs();
-  const int32_t second = GetUptimeMs();
-  const double difference = ElapsedMs(first, second);
-  EXPECT_GE(difference, 0.0);
-  EXPECT_LT(difference, 1000.0);
 }
 
 }  // namespace
