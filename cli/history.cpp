@@ -12,6 +12,7 @@
 #include <span>
 
 #include "cli/report.h"
+#include "cli/round_times.h"
 #include "cli/text_chart.h"
 
 namespace {
@@ -303,7 +304,8 @@ std::string HistoryListing(const History& history) {
     const auto [low, high] = std::minmax_element(recent.begin(), recent.end());
     text += "\nscores, oldest first";
     if (shown < scores.size()) text += " (the last " + std::to_string(shown) + ")";
-    text += ": " + Sparkline(recent) + "  " + ScoreText(*low) + " to " + ScoreText(*high) + "\n";
+    text += ": " + Sparkline(recent, kSparklineStep) + "  " + ScoreText(*low) + " to " +
+            ScoreText(*high) + "\n";
   }
   return text;
 }

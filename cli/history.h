@@ -69,5 +69,5 @@ struct HistoryPick {
 HistoryPick PickFromHistory(const History& history, std::string_view reference);
 
 // The listing for people: number, date, options, score and health of every
-// saved run, and a sparkline of the scores.
+// saved run, and a sparkline of the scores (a step of 3 % of their median).
 std::string HistoryListing(const History& history);

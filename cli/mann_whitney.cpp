@@ -25,8 +25,7 @@ Ranked RankSamples(std::span<const double> x, std::span<const double> y) {
   all.reserve(x.size() + y.size());
   for (const double v : x) all.emplace_back(v, true);
   for (const double v : y) all.emplace_back(v, false);
-  std::sort(all.begin(), all.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   Ranked ranked;
   std::size_t i = 0;

@@ -19,6 +19,7 @@
 #include "cli/run_series.h"
 #include "cli/runner.h"
 #include "cli/system_info.h"
+#include "cli/text_chart.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ std::string RoundTimeLine(const RoundTimes& times) {
 std::string RateLine(const RunResult& result) {
   const std::vector<double> rates = SliceRates(TimesOf(result), kSparklineSlices);
   if (rates.empty()) return "rate: none (no round ran)\n";
-  return "rate: " + Sparkline(rates) +
+  return "rate: " + Sparkline(rates, kSparklineStep) +
          Format(" (%d slices of the run; \xE2\x96\x86 the median rate, a step %.0f %%)\n",
                 static_cast<int>(rates.size()), kSparklineStep * 100.0);
 }
@@ -210,7 +211,7 @@ std::string SeriesReport(const BenchOptions& options, const SeriesResult& series
         Format("run %zu: score %s  rounds %lld  elapsed %.0f ms  round median %.3f ms  ", index + 1,
                RunScoreText(result).c_str(), static_cast<long long>(result.TotalRounds()),
                LongestElapsedMs(result), times ? times->median_ms : 0.0) +
-        "rate " + Sparkline(rates) + "\n";
+        "rate " + Sparkline(rates, kSparklineStep) + "\n";
     report += Format("run %zu ", index + 1) + VerdictLine(series.runs[index].verdict) + "\n";
     elapsed_ms += LongestElapsedMs(result);
     if (!series.runs[index].verdict.clean) disturbed.push_back(index + 1);
@@ -333,12 +334,16 @@ Json RunJson(const BenchOptions& options, const RunRecord& run, std::size_t numb
   Json rate_json = Json::array();
   for (const double rate : rates) rate_json.push_back(std::round(rate * 1000.0) / 1000.0);
   json["rate_per_slice"] = rate_json;
-  json["sparkline"] = Sparkline(rates);
+  json["sparkline"] = Sparkline(rates, kSparklineStep);
   json["health"] = HealthJson(run);
   return json;
 }
 
 }  // namespace
+
+std::string_view StageName(RoundStage stage) {
+  return kStageNames[static_cast<std::size_t>(stage)];
+}
 
 std::string ScoreText(double score) {
   const Text text = NumberToText(score);

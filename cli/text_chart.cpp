@@ -5,13 +5,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "cli/statistics.h"
+
 namespace {
 
 constexpr std::array<std::string_view, 8> kEighths = {"▏", "▎", "▍", "▌", "▋", "▊", "▉", "█"};
 constexpr std::array<std::string_view, 8> kLevels = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
-
-// The smallest span of a sparkline's scale, as a share of its largest value.
-constexpr double kSparklineMinimumSpan = 0.10;
 
 bool IsWide(uint32_t code_point) {
   return (code_point >= 0x1100 && code_point <= 0x115F) ||
@@ -105,21 +104,18 @@ std::string HorizontalBar(double fraction, std::size_t width) {
   return bar;
 }
 
-std::string Sparkline(std::span<const double> values) {
+std::string Sparkline(std::span<const double> values, double step) {
   if (values.empty()) return {};
-  const auto [low_it, high_it] = std::minmax_element(values.begin(), values.end());
-  const double high = *high_it;
-  const double span = std::max(high - *low_it, kSparklineMinimumSpan * std::abs(high));
-  const double bottom = high - span;
+  constexpr long kMedianLevel = 5;
+  const double median = Median(values);
   std::string line;
   for (const double value : values) {
-    std::size_t level = kLevels.size() - 1;
-    if (span > 0.0) {
-      const double position = (value - bottom) / span * static_cast<double>(kLevels.size() - 1);
-      level = static_cast<std::size_t>(
-          std::clamp(std::lround(position), 0L, static_cast<long>(kLevels.size() - 1)));
+    long level = 0;
+    if (median > 0.0 && step > 0.0) {
+      const double steps = std::floor((value / median - 1.0 + step / 2.0) / step);
+      level = static_cast<long>(std::clamp(kMedianLevel + steps, 0.0, 7.0));
     }
-    line += kLevels[level];
+    line += kLevels[static_cast<std::size_t>(level)];
   }
   return line;
 }

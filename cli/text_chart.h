@@ -29,8 +29,9 @@ std::string TextTable(const std::vector<std::vector<std::string>>& rows,
 // fraction above zero always shows at least one eighth.
 std::string HorizontalBar(double fraction, std::size_t width);
 
-// One character per value, "▁" (lowest) to "█" (highest). The scale spans at
-// least 10 % of the largest value, so that run-to-run noise of a percent or
-// two moves a character by one step at most instead of filling the range;
-// equal values give a flat line.
-std::string Sparkline(std::span<const double> values);
+// One block character (U+2581 to U+2588) per value. The median value, give
+// or take half a step, is "▆"; each `step` (a share of the median) above or
+// below it moves one block up or down, to "█" and "▁" at the ends. So a
+// steady series is a flat line of "▆", noise smaller than half a step does
+// not show, and with a step of 3 % a dip of 5 % stands two blocks lower.
+std::string Sparkline(std::span<const double> values, double step);

@@ -314,9 +314,8 @@ TEST_F(HistoryTest, ListingWithSparkline) {
       "@3  2001-09-09 02:46  1 thread, 60 s                            8.19  disturbed: other "
       "programs used 1.4 CPUs\n"
       "\n"
-      // 11.36 sits at (11.36 - 8.19) / (22.9 - 8.19) = 0.215 of the range: level 1.51 of
-      // 0 to 7, rounded to 2.
-      "scores, oldest first: ▃█▁  8.19 to 22.9\n");
+      // The median, 11.36, is "▆"; 22.9 is far above it and 8.19 28 % below.
+      "scores, oldest first: ▆█▁  8.19 to 22.9\n");
 }
 
 }  // namespace

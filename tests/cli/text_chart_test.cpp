@@ -68,15 +68,25 @@ TEST(HorizontalBar, EighthsOfAColumn) {
   }
 }
 
-TEST(Sparkline, FlatRunsLookFlatAndRealDropsShow) {
-  EXPECT_EQ(Sparkline(std::vector<double>{}), "");
-  EXPECT_EQ(Sparkline(std::vector<double>{11.0, 11.0, 11.0}), "███");
-  // 1 % of noise around 11 moves by one step at most on a scale of 10 %.
-  EXPECT_EQ(Sparkline(std::vector<double>{11.0, 10.9, 11.0}), "█▇█");
-  // A 28 % drop fills the range.
-  EXPECT_EQ(Sparkline(std::vector<double>{11.36, 8.19, 11.36}), "█▁█");
-  // Evenly spread values climb the eight levels.
-  EXPECT_EQ(Sparkline(std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7}), "▁▂▃▄▅▆▇█");
+TEST(Sparkline, FlatRunsLookFlatAndA5PerCentDipIsVisible) {
+  struct Case {
+    std::vector<double> rates;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{20, 20, 20, 20}, "▆▆▆▆"},
+      {{20, 20.2, 19.8, 20.1, 19.9}, "▆▆▆▆▆"},  // within half a step
+      {{20, 20, 19, 20, 20}, "▆▆▄▆▆"},          // 5 % down: two blocks lower
+      {{20, 20, 20.7, 20, 20}, "▆▆▇▆▆"},        // 3.5 % up
+      {{20, 20, 10, 30, 20}, "▆▆▁█▆"},          // beyond the scale: its ends
+      {{0, 0}, "▁▁"},
+      {{}, ""},
+      {{11.36, 8.19, 22.9}, "▆▁█"},  // a disturbed run and one of two threads
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Sparkline(c.rates, 0.03), c.line);
+  }
 }
 
 }  // namespace
