@@ -46,19 +46,18 @@ struct CoreRuns {
 CoreRuns RunPerCore(RunConfig config, int32_t runs, const std::vector<int32_t>& cpus,
                     const std::filesystem::path& root) {
   CoreRuns core_runs;
-  core_runs.all.runs_requested = 0;
+  core_runs.all.runs_requested = runs;
   config.threads = 1;
   for (const int32_t cpu : cpus) {
     config.cpus = {cpu};
     SeriesResult series = RunSeries(config, runs, root);
     core_runs.cpus.push_back(cpu);
-    core_runs.all.runs_requested += series.runs_requested;
+    const std::optional<ScoreSpread> spread = SpreadOf(series.Scores());
     for (RunRecord& run : series.runs) core_runs.all.runs.push_back(std::move(run));
     if (series.Interrupted()) {
       core_runs.all.stop_signal = series.stop_signal;
       break;
     }
-    const std::optional<ScoreSpread> spread = SpreadOf(series.Scores());
     core_runs.scores.push_back(CoreScore{cpu, spread ? spread->median : 0.0});
   }
   return core_runs;
