@@ -240,9 +240,10 @@ int RunBenchCommand(const std::vector<std::string>& args, const CommandEnvironme
   }
 
   // Saved before the report is printed, so that a signal while printing
-  // cannot lose it; the warning comes after the report.
+  // cannot lose it; the warning comes after the report. A run cut short
+  // claims no score and is not saved.
   std::string save_failure;
-  if (options.save) {
+  if (options.save && !series.Interrupted()) {
     const HistoryLocation location = HistoryFileOf(environment);
     if (!location.error.empty()) {
       save_failure = location.error;

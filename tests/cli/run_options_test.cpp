@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,6 +87,8 @@ class RunOptionsTest : public ::testing::Test {
     environment.root = "/nonexistent-root";  // no warnings
     environment.xdg_data_home = data_home_.string();
     environment.home = "/nonexistent-home";
+    environment.stop = stop_;
+    environment.round_hook = hook_;
     Outcome outcome;
     outcome.status = RunBenchCommand(args, environment);
     outcome.out = out.str();
@@ -94,6 +98,8 @@ class RunOptionsTest : public ::testing::Test {
 
   fs::path folder_;
   fs::path data_home_;
+  std::atomic<int>* stop_ = nullptr;
+  RoundHook hook_;
 };
 
 TEST_F(RunOptionsTest, SavedRunsAreListedAndServeAsBaseline) {
@@ -121,6 +127,18 @@ TEST_F(RunOptionsTest, SavedRunsAreListedAndServeAsBaseline) {
   const Outcome compared = Run({"compare", "@1", "@last"});
   EXPECT_EQ(compared.status, 0) << compared.err;
   EXPECT_TRUE(Has(compared.out, "@last (@2) against @1: ")) << compared.out;
+}
+
+TEST_F(RunOptionsTest, AnInterruptedRunIsNotSaved) {
+  std::atomic<int> stop{0};
+  stop_ = &stop;
+  hook_ = [&stop](int32_t, int32_t, RoundStage stage, ByteSet&) {
+    if (stage == RoundStage::kDecrypt) stop.store(SIGINT);
+  };
+  const Outcome run = Run({"--seconds", "1", "--save"});
+  EXPECT_EQ(run.status, 130);
+  EXPECT_TRUE(Has(run.out, "interrupted")) << run.out;
+  EXPECT_FALSE(fs::exists(data_home_ / "zorvandi" / "results.jsonl"));
 }
 
 TEST_F(RunOptionsTest, UnwritableHistoryStillPrintsTheResultWithStatus5) {
