@@ -44,7 +44,10 @@ std::string OptionsText(const nlohmann::json& result) {
   if (result.contains("seconds") && result["seconds"].is_number_integer()) {
     add(std::to_string(result["seconds"].get<int64_t>()) + " s");
   }
-  if (result.contains("runs") && result["runs"].is_array() && result["runs"].size() > 1) {
+  if (result.contains("per_core") && result["per_core"].is_array()) {
+    // Its runs went one after the other to each CPU.
+    add("per core, " + Plural(static_cast<int64_t>(result["per_core"].size()), "CPU"));
+  } else if (result.contains("runs") && result["runs"].is_array() && result["runs"].size() > 1) {
     add(Plural(static_cast<int64_t>(result["runs"].size()), "run"));
   }
   if (result.contains("seed") && result["seed"].is_number_integer()) {
