@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@ struct SeriesResult;
 constexpr int kExitFailure = 1;       // the run could not be carried out
 constexpr int kExitUsage = 2;         // bad arguments
 constexpr int kExitVerifyFailed = 3;  // --verify found a failed round
+constexpr int kExitSlower = 4;        // slower than --baseline beyond the noise
+constexpr int kExitNotSaved = 5;      // --save could not save the result
 
 // Where the command writes and what it reads; main() fills in the process's
 // own. Tests fill in string streams, a fake clock or a round hook.
@@ -34,6 +38,11 @@ struct CommandEnvironment {
   // that the command installs for its runs when `handle_signals` is set.
   std::atomic<int>* stop = nullptr;
   bool handle_signals = false;
+  // $XDG_DATA_HOME and $HOME, which locate the history; none when unset.
+  std::optional<std::string> xdg_data_home;
+  std::optional<std::string> home;
+  // The clock of the history's "saved_at".
+  std::time_t (*now)() = nullptr;
 };
 
 // The environment of the running process: std::cout, std::cerr, isatty(2), ...

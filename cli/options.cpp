@@ -48,6 +48,9 @@ CLI::Validator DecimalIn(uint64_t low, uint64_t high, std::string_view extra_wor
 std::string UsageText() {
   return "Usage: zorvandi-bench [--seconds N] [--threads N|all] [--runs K] [--seed N] [--verify] "
          "[--json]\n"
+         "                      [--baseline FILE|@REF] [--save] [--per-core] [--no-pin]\n"
+         "       zorvandi-bench compare [--json] FILE|@REF FILE|@REF...\n"
+         "       zorvandi-bench history\n"
          "Try 'zorvandi-bench --help' for more information.\n";
 }
 
@@ -73,11 +76,11 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t onli
   app.add_option("--seconds", seconds_text, "Run for N seconds, 1 to 3600 (default 60)")
       ->type_name("N")
       ->check(DecimalIn(kMinSeconds, kMaxSeconds));
-  app.add_option("--threads", threads_text,
-                 "Run N round loops at once, one per thread, 1 to " + std::to_string(online_cpus) +
-                     " or all (default 1)")
-      ->type_name("N|all")
-      ->check(DecimalIn(1, static_cast<uint64_t>(online_cpus), "all"));
+  CLI::Option* threads = app.add_option("--threads", threads_text,
+                                        "Run N round loops at once, one per thread, 1 to " +
+                                            std::to_string(online_cpus) + " or all (default 1)")
+                             ->type_name("N|all")
+                             ->check(DecimalIn(1, static_cast<uint64_t>(online_cpus), "all"));
   app.add_option("--runs", runs_text,
                  "Run K times in a row, 1 to 100 (default 1); the score is the median")
       ->type_name("K")
@@ -89,9 +92,34 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t onli
       ->disable_flag_override();
   app.add_flag("--json", options.json, "Print one JSON object instead of the report")
       ->disable_flag_override();
+  app.add_option("--baseline", options.baseline,
+                 "Then compare the run against FILE (a --json result) or a saved run "
+                 "(@last, @best, @N)")
+      ->type_name("FILE|@REF");
+  app.add_flag("--save", options.save,
+               "Append the result to the history ($XDG_DATA_HOME/zorvandi/results.jsonl)")
+      ->disable_flag_override();
+  CLI::Option* per_core =
+      app.add_flag("--per-core", options.per_core,
+                   "Run one thread on each CPU this process may use in turn, pinned, and "
+                   "print a table of scores per CPU")
+          ->disable_flag_override();
+  CLI::Option* no_pin =
+      app.add_flag("--no-pin", options.no_pin,
+                   "Leave the threads of --threads N to the scheduler instead of pinning "
+                   "thread k to the k-th allowed CPU")
+          ->disable_flag_override();
+  per_core->excludes(threads)->excludes(no_pin);
   app.footer(
-      "Exit status: 0 after a run, 2 for bad arguments, 3 when --verify found a failed round,\n"
-      "130 or 143 when SIGINT or SIGTERM stopped the run.");
+      "Subcommands:\n"
+      "  compare [--json] FILE|@REF...  compare two or more results, each against the first\n"
+      "  history                        list the results saved with --save\n"
+      "\n"
+      "Exit status: 0 after a run, 1 when the run could not be carried out, 2 for bad\n"
+      "arguments or a result that cannot be read, 3 when --verify found a failed round,\n"
+      "4 when the run is slower than --baseline beyond the noise, 5 when --save could not\n"
+      "save the result, 130 or 143 when SIGINT or SIGTERM stopped the run. When several\n"
+      "apply, the first of 130/143, 3, 4, 5.");
 
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend());

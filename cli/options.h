@@ -16,6 +16,12 @@ struct BenchOptions {
   bool verify = false;
   bool json = false;
   int32_t runs = 1;  // 1 to 100 runs in a row with the same options
+  // Compare the run against this result afterwards: a file written by
+  // --json, or @last, @best or @N from the history. Empty: no comparison.
+  std::string baseline;
+  bool save = false;      // append the result to the history
+  bool per_core = false;  // a one-thread run pinned to each allowed CPU in turn
+  bool no_pin = false;    // leave the round threads of --threads N unpinned
 };
 
 constexpr int32_t kMinSeconds = 1;

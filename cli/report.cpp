@@ -19,6 +19,7 @@
 #include "cli/run_series.h"
 #include "cli/runner.h"
 #include "cli/system_info.h"
+#include "cli/text_chart.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ std::string RoundTimeLine(const RoundTimes& times) {
 std::string RateLine(const RunResult& result) {
   const std::vector<double> rates = SliceRates(TimesOf(result), kSparklineSlices);
   if (rates.empty()) return "rate: none (no round ran)\n";
-  return "rate: " + Sparkline(rates) +
+  return "rate: " + Sparkline(rates, kSparklineStep) +
          Format(" (%d slices of the run; \xE2\x96\x86 the median rate, a step %.0f %%)\n",
                 static_cast<int>(rates.size()), kSparklineStep * 100.0);
 }
@@ -170,11 +171,26 @@ std::string RunScoreText(const RunResult& result) {
   return result.Interrupted() ? std::string("none (interrupted)") : ScoreText(result.TotalScore());
 }
 
+// "pinned: thread 0 to CPU 0, thread 1 to CPU 1", or empty when no thread
+// was pinned.
+std::string PinnedText(const RunResult& result) {
+  std::string text;
+  for (std::size_t index = 0; index < result.threads.size(); ++index) {
+    const int32_t cpu = result.threads[index].pinned_cpu;
+    if (cpu < 0) continue;
+    text += text.empty() ? "pinned: " : ", ";
+    text += result.threads.size() == 1 ? Format("to CPU %d", cpu)
+                                       : Format("thread %zu to CPU %d", index, cpu);
+  }
+  return text;
+}
+
 // The report of a single run.
 std::string SingleRunReport(const BenchOptions& options, const SeriesResult& series) {
   const RunRecord& run = series.runs.front();
   const RunResult& result = run.result;
   std::string report = HeadLine(options);
+  if (const std::string pinned = PinnedText(result); !pinned.empty()) report += pinned + "\n";
   if (result.threads.size() > 1) {
     for (std::size_t index = 0; index < result.threads.size(); ++index) {
       const ThreadResult& thread = result.threads[index];
@@ -210,7 +226,9 @@ std::string SeriesReport(const BenchOptions& options, const SeriesResult& series
         Format("run %zu: score %s  rounds %lld  elapsed %.0f ms  round median %.3f ms  ", index + 1,
                RunScoreText(result).c_str(), static_cast<long long>(result.TotalRounds()),
                LongestElapsedMs(result), times ? times->median_ms : 0.0) +
-        "rate " + Sparkline(rates) + "\n";
+        "rate " + Sparkline(rates, kSparklineStep);
+    if (const std::string pinned = PinnedText(result); !pinned.empty()) report += "  " + pinned;
+    report += "\n";
     report += Format("run %zu ", index + 1) + VerdictLine(series.runs[index].verdict) + "\n";
     elapsed_ms += LongestElapsedMs(result);
     if (!series.runs[index].verdict.clean) disturbed.push_back(index + 1);
@@ -329,16 +347,25 @@ Json RunJson(const BenchOptions& options, const RunRecord& run, std::size_t numb
     json["round_ms"] = nullptr;
   }
   json["round_ms_per_thread"] = round_ms;
+  Json pinned = Json::array();
+  for (const ThreadResult& thread : result.threads) {
+    pinned.push_back(thread.pinned_cpu >= 0 ? Json(thread.pinned_cpu) : Json());
+  }
+  json["pinned_cpu_per_thread"] = pinned;
   const std::vector<double> rates = SliceRates(TimesOf(result), kSparklineSlices);
   Json rate_json = Json::array();
   for (const double rate : rates) rate_json.push_back(std::round(rate * 1000.0) / 1000.0);
   json["rate_per_slice"] = rate_json;
-  json["sparkline"] = Sparkline(rates);
+  json["sparkline"] = Sparkline(rates, kSparklineStep);
   json["health"] = HealthJson(run);
   return json;
 }
 
 }  // namespace
+
+std::string_view StageName(RoundStage stage) {
+  return kStageNames[static_cast<std::size_t>(stage)];
+}
 
 std::string ScoreText(double score) {
   const Text text = NumberToText(score);

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "bench/round.h"
 
 struct BenchOptions;
 struct RunResult;
@@ -21,6 +24,10 @@ struct MachineFacts {
   std::string cpu_model;
   int32_t online_cpus = 1;
 };
+
+// The name of a stage in the reports and the JSON: "fill", "image", "encrypt",
+// "compress", "decompress", "decrypt".
+std::string_view StageName(RoundStage stage);
 
 // The score as the window writes it in its result line ("%.13g").
 std::string ScoreText(double score);

@@ -71,23 +71,6 @@ std::vector<double> SliceRates(const RoundTimes& times, int32_t slices) {
   return rates;
 }
 
-std::string Sparkline(const std::vector<double>& rates) {
-  static constexpr const char* kBlocks[] = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
-  constexpr int kMedianBlock = 5;
-  const std::optional<double> median = Percentile(rates, 50.0);
-  std::string line;
-  for (const double rate : rates) {
-    int block = 0;
-    if (*median > 0.0) {
-      const double deviation = rate / *median - 1.0;
-      const double steps = std::floor((deviation + kSparklineStep / 2) / kSparklineStep);
-      block = static_cast<int>(std::clamp(kMedianBlock + steps, 0.0, 7.0));
-    }
-    line += kBlocks[block];
-  }
-  return line;
-}
-
 std::optional<double> Drift(const RoundTimes& times) {
   const double span = CommonSpanMs(times);
   if (span <= 0.0) return std::nullopt;

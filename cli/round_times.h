@@ -32,14 +32,9 @@ std::vector<double> SliceRates(const RoundTimes& times, int32_t slices);
 
 // The number of slices of the report's rate picture.
 constexpr int32_t kSparklineSlices = 40;
-// The step of the picture: one block character per 3 % of the median rate.
+// The step of the picture (Sparkline in cli/text_chart.h): one block
+// character per 3 % of the median rate, so a 5 % dip stands two blocks lower.
 constexpr double kSparklineStep = 0.03;
-
-// One block character (U+2581 to U+2588) per rate. The median rate, give or
-// take half a step, is "▆"; each step of 3 % above or below it moves one
-// block up or down, so a steady run is a flat line of "▆" and a dip of 5 %
-// stands two blocks lower.
-std::string Sparkline(const std::vector<double>& rates);
 
 // The rate of the last fifth of the run against the rate of its first fifth,
 // minus 1 (-0.08: the run ended 8 % slower). Nothing when a fifth of the run

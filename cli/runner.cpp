@@ -17,6 +17,7 @@
 #include "bench/score.h"
 #include "bench/timed_rounds.h"
 #include "bench/uptime.h"
+#include "cli/cpu_affinity.h"
 
 namespace {
 
@@ -82,6 +83,12 @@ void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, Thread
   SeedRandom(static_cast<int32_t>(result.seed));
 
   result.round_ms.reserve(RoundTimeCapacity(config.seconds));
+
+  if (!config.cpus.empty()) {
+    const int32_t cpu = CpuForThread(config.cpus, index);
+    result.pin_error = PinThisThreadToCpu(cpu);
+    if (result.pin_error.empty()) result.pinned_cpu = cpu;
+  }
 
   shared.start_gate.arrive_and_wait();
   if (!shared.abandon.load()) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "bench/round.h"
@@ -44,6 +45,11 @@ struct RunConfig {
   // When it holds a nonzero value (a signal number), every thread stops at
   // the end of its current round; it is read once per round.
   const std::atomic<int>* stop = nullptr;
+  // The CPUs to pin the round threads to: thread k is bound to
+  // CpuForThread(cpus, k) (cli/cpu_affinity.h) before its first round,
+  // outside the timed loop. Empty: the threads run where the scheduler puts
+  // them.
+  std::vector<int32_t> cpus;
 };
 
 struct ThreadResult {
@@ -65,6 +71,10 @@ struct ThreadResult {
   // cpu_ms is negative when the thread's CPU clock could not be read.
   double cpu_ms = -1.0;
   double wall_ms = 0.0;
+  // The CPU the thread was pinned to, or -1; with the reason when pinning
+  // was asked for and failed (the thread then ran unpinned).
+  int32_t pinned_cpu = -1;
+  std::string pin_error;
   // The loop ended because `stop` was set, not by the time rule or the cap.
   bool interrupted = false;
 };

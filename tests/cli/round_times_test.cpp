@@ -69,26 +69,6 @@ TEST(SliceRates, CountRoundsByThePartOfThemInEachSlice) {
   EXPECT_TRUE(SliceRates({{}}, 40).empty());
 }
 
-TEST(Sparkline, FlatRunsLookFlatAndA5PerCentDipIsVisible) {
-  struct Case {
-    std::vector<double> rates;
-    const char* line;
-  };
-  const Case cases[] = {
-      {{20, 20, 20, 20}, "▆▆▆▆"},
-      {{20, 20.2, 19.8, 20.1, 19.9}, "▆▆▆▆▆"},  // within half a step
-      {{20, 20, 19, 20, 20}, "▆▆▄▆▆"},          // 5 % down: two blocks lower
-      {{20, 20, 20.7, 20, 20}, "▆▆▇▆▆"},        // 3.5 % up
-      {{20, 20, 10, 30, 20}, "▆▆▁█▆"},          // beyond the scale: its ends
-      {{0, 0}, "▁▁"},
-      {{}, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    EXPECT_EQ(Sparkline(c.rates), c.line);
-  }
-}
-
 TEST(Drift, LastFifthAgainstFirstFifth) {
   // 50 rounds of 20 ms (1 s), the last 10 of them 25 ms: the last fifth of
   // 1050 ms holds 210 ms of 25 ms rounds = 8.4 rounds against 10.5 in the first.

@@ -1,0 +1,156 @@
+#include "cli/compare_command.h"
+
+#include <map>
+#include <ostream>
+
+#include "cli/bench_command.h"
+#include "cli/comparison.h"
+#include "cli/history.h"
+
+namespace {
+
+constexpr const char* kPrefix = "zorvandi-bench: ";
+
+std::string CompareUsage() {
+  return "Usage: zorvandi-bench compare [--json] FILE|@REF FILE|@REF...\n"
+         "Try 'zorvandi-bench --help' for more information.\n";
+}
+
+constexpr const char* kCompareHelp =
+    "Usage: zorvandi-bench compare [--json] FILE|@REF FILE|@REF...\n"
+    "Compares two or more results, each against the first: a table of the results, the\n"
+    "stage times, a verdict for each (faster, slower or same within noise) and a bar\n"
+    "chart of the scores. FILE is a result written by zorvandi-bench --json; @last,\n"
+    "@best and @N name a run saved with --save (see zorvandi-bench history).\n"
+    "  --json  print one JSON object instead\n"
+    "Exit status: 0, or 2 for bad arguments or a result that cannot be read.\n";
+
+constexpr const char* kHistoryHelp =
+    "Usage: zorvandi-bench history\n"
+    "Lists the results saved with zorvandi-bench --save ($XDG_DATA_HOME/zorvandi/\n"
+    "results.jsonl, by default ~/.local/share/zorvandi/results.jsonl): number, date,\n"
+    "options, score and health, and a sparkline of the scores.\n";
+
+void PrintWarnings(const History& history, std::ostream& err) {
+  for (const std::string& warning : history.warnings) {
+    err << kPrefix << "warning: " << warning << "\n";
+  }
+}
+
+}  // namespace
+
+HistoryLocation HistoryFileOf(const CommandEnvironment& environment) {
+  return HistoryFile(environment.xdg_data_home ? environment.xdg_data_home->c_str() : nullptr,
+                     environment.home ? environment.home->c_str() : nullptr);
+}
+
+LoadedResult LoadComparand(std::string_view argument, const CommandEnvironment& environment) {
+  const std::string name(argument);
+  if (!IsHistoryReference(argument)) {
+    LoadedResult loaded = ReadResultFile(std::filesystem::path(name));
+    if (!loaded.error.empty()) loaded.error = name + ": " + loaded.error;
+    return loaded;
+  }
+  LoadedResult loaded;
+  const HistoryLocation location = HistoryFileOf(environment);
+  if (!location.error.empty()) {
+    loaded.error = name + ": " + location.error;
+    return loaded;
+  }
+  const History history = ReadHistory(location.file);
+  if (!history.error.empty()) {
+    loaded.error = name + ": " + history.error;
+    return loaded;
+  }
+  PrintWarnings(history, *environment.err);
+  const HistoryPick pick = PickFromHistory(history, argument);
+  if (pick.entry == nullptr) {
+    loaded.error = pick.error;
+    return loaded;
+  }
+  std::string label = "@";  // appended, not "@" + ...: GCC 12 warns wrongly on that
+  label += std::to_string(pick.entry->number);
+  if (label != name) label = name + " (" + label + ")";
+  loaded = ParseResult(pick.entry->line, label);
+  if (!loaded.error.empty())
+    loaded.error = label + " in " + location.file.string() + ": " + loaded.error;
+  return loaded;
+}
+
+int RunCompareCommand(const std::vector<std::string>& args, const CommandEnvironment& environment) {
+  std::ostream& out = *environment.out;
+  std::ostream& err = *environment.err;
+  bool json = false;
+  bool only_names = false;
+  std::vector<std::string> names;
+  for (const std::string& arg : args) {
+    if (!only_names && (arg == "-h" || arg == "--help")) {
+      out << kCompareHelp << std::flush;
+      return 0;
+    }
+    if (!only_names && arg == "--json") {
+      json = true;
+    } else if (!only_names && arg == "--") {
+      only_names = true;
+    } else if (!only_names && arg.size() > 1 && arg[0] == '-') {
+      err << kPrefix << "compare: unknown option " << arg << "\n" << CompareUsage() << std::flush;
+      return kExitUsage;
+    } else {
+      names.push_back(arg);
+    }
+  }
+  if (names.size() < 2) {
+    err << kPrefix << "compare: needs two or more results\n" << CompareUsage() << std::flush;
+    return kExitUsage;
+  }
+
+  std::vector<ComparedResult> results;
+  for (const std::string& name : names) {
+    LoadedResult loaded = LoadComparand(name, environment);
+    if (!loaded.error.empty()) {
+      err << kPrefix << loaded.error << "\n" << std::flush;
+      return kExitUsage;
+    }
+    results.push_back(std::move(loaded.result));
+  }
+  // Files of one name in different folders (host1/result.json, host2/...)
+  // are told apart by the names as given.
+  std::map<std::string, int> uses;
+  for (const ComparedResult& result : results) ++uses[result.label];
+  for (std::size_t index = 0; index < results.size(); ++index) {
+    if (uses[results[index].label] > 1 && !IsHistoryReference(names[index])) {
+      results[index].label = names[index];
+    }
+  }
+  out << (json ? ComparisonJson(results) : ComparisonText(results)) << std::flush;
+  return 0;
+}
+
+int RunHistoryCommand(const std::vector<std::string>& args, const CommandEnvironment& environment) {
+  std::ostream& out = *environment.out;
+  std::ostream& err = *environment.err;
+  if (!args.empty()) {
+    if (args.front() == "-h" || args.front() == "--help") {
+      out << kHistoryHelp << std::flush;
+      return 0;
+    }
+    err << kPrefix << "history: takes no arguments, not " << args.front() << "\n"
+        << "Usage: zorvandi-bench history\n"
+        << std::flush;
+    return kExitUsage;
+  }
+  const HistoryLocation location = HistoryFileOf(environment);
+  if (!location.error.empty()) {
+    err << kPrefix << location.error << "\n" << std::flush;
+    return kExitUsage;
+  }
+  const History history = ReadHistory(location.file);
+  if (!history.error.empty()) {
+    err << kPrefix << history.error << "\n" << std::flush;
+    return kExitUsage;
+  }
+  PrintWarnings(history, err);
+  err << std::flush;
+  out << HistoryListing(history) << std::flush;
+  return 0;
+}
