@@ -188,7 +188,7 @@ TEST(RunHealth, TwoBusyProcessesStartedDuringTheRunMakeItDisturbed) {
   EXPECT_TRUE(Has(reason, " % of the time: other programs used ")) << reason;
 }
 
-TEST(RunHealth, AnIdleRunIsClean) {
+TEST(RunHealth, AnIdleRunLosesNoTimeToOtherPrograms) {
   // Only an idle machine can show it: other helpers' work (a build, another
   // test) makes the run disturbed, rightly.
   const std::optional<double> before = MeasureOtherBusyCpus("/", std::chrono::seconds(1));
@@ -203,9 +203,21 @@ TEST(RunHealth, AnIdleRunIsClean) {
   if (health["other_busy_cpus"].is_number() && health["other_busy_cpus"].get<double>() > 0.25) {
     GTEST_SKIP() << "other programs started during the run: " << health;
   }
-  EXPECT_EQ(health["verdict"], "clean") << health;
-  EXPECT_EQ(health["line"].get<std::string>().rfind("health: clean", 0), 0u) << health;
+  // Nothing takes the round thread's CPU on an idle machine, so neither the
+  // thread's share nor other programs may be a reason. The machine's own
+  // speed can still move by itself (a virtual machine's host drifts by 5 to
+  // 10 % over seconds here, and reports steal): those reasons are judged on
+  // fixed figures in health_test, not on this machine's mood.
   EXPECT_GE(health["thread_cpu_share"][0].get<double>(), 0.97) << health;
+  for (const auto& reason : health["reasons"]) {
+    const std::string text = reason.get<std::string>();
+    EXPECT_NE(text.rfind("the round thread", 0), 0u) << health;
+    EXPECT_NE(text.rfind("other programs", 0), 0u) << health;
+  }
+  const std::string line = health["line"].get<std::string>();
+  EXPECT_EQ(line.rfind(health["reasons"].empty() ? "health: clean" : "health: disturbed", 0), 0u)
+      << health;
+  EXPECT_EQ(health["verdict"], health["reasons"].empty() ? "clean" : "disturbed") << health;
 }
 
 }  // namespace
