@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 // Why the box draws its marks itself
 //
@@ -247,14 +248,19 @@ bool OutputBox::StartDeferring() {
   last_line_rect_ = last_line.adjusted(-1, -1, 1, 1).toAlignedRect() & viewport()->rect();
   // Font, option or width may have changed since the last lines were made.
   full_line_.reset();
-  partial_line_.reset();
   deferring_ = true;
   return true;
 }
 
 void OutputBox::MarksAppended(int count) {
+  // Only the new marks' part of the last line changes; a pixel either side
+  // takes in what antialiasing spills.
+  const qreal from = MarksEndX(last_line_marks_);
   last_line_marks_ += count;
-  viewport()->update(last_line_rect_);
+  const qreal to = MarksEndX(std::min(last_line_marks_, chars_per_line_));
+  const QRect changed(QPoint(static_cast<int>(std::floor(from)) - 1, last_line_rect_.top()),
+                      QPoint(static_cast<int>(std::ceil(to)) + 1, last_line_rect_.bottom()));
+  viewport()->update(changed & last_line_rect_);
   since_append_.start();
   if (!settle_timer_.isActive()) settle_timer_.start(kSettleDelayMs);
 }
@@ -313,25 +319,38 @@ void OutputBox::PaintLastLine(QPaintEvent* event) {
     }
     if (y + line_height_ < clip_top) first = i;
   }
+  // The last line's marks are the first marks of a full line, at the same
+  // places: the full line is drawn, cut off where its last mark ends.
+  const QTextLayout& line = LineOfMarks();
   for (int i = first; i < end; ++i) {
-    const int marks = i + 1 < lines_ ? chars_per_line_ : last_line_marks_;
-    LineOfMarks(marks).draw(&painter, QPointF(offset_x_, block_top_ + i * line_step_));
+    const QPointF position(offset_x_, block_top_ + i * line_step_);
+    if (i + 1 < lines_) {
+      line.draw(&painter, position);
+      continue;
+    }
+    QRect last = clip;
+    last.setRight(std::min(clip.right(), qRound(MarksEndX(last_line_marks_)) - 1));
+    painter.setClipRect(last);
+    line.draw(&painter, position);
   }
 }
 
-const QTextLayout& OutputBox::LineOfMarks(int count) {
-  std::unique_ptr<QTextLayout>& line = count == chars_per_line_ ? full_line_ : partial_line_;
-  if (line == nullptr || line->text().size() != count) {
-    line =
-        std::make_unique<QTextLayout>(QString(count, kMark), document()->defaultFont(), viewport());
-    line->setTextOption(document()->defaultTextOption());
-    line->setCacheEnabled(true);
-    line->beginLayout();
-    QTextLine text_line = line->createLine();
+const QTextLayout& OutputBox::LineOfMarks() {
+  if (full_line_ == nullptr) {
+    full_line_ = std::make_unique<QTextLayout>(QString(chars_per_line_, kMark),
+                                               document()->defaultFont(), viewport());
+    full_line_->setTextOption(document()->defaultTextOption());
+    full_line_->setCacheEnabled(true);
+    full_line_->beginLayout();
+    QTextLine text_line = full_line_->createLine();
     text_line.setLeadingIncluded(true);
     text_line.setLineWidth(line_width_);
     text_line.setPosition(QPointF(line_x_, 0));
-    line->endLayout();
+    full_line_->endLayout();
   }
-  return *line;
+  return *full_line_;
+}
+
+qreal OutputBox::MarksEndX(int count) {
+  return offset_x_ + LineOfMarks().lineAt(0).cursorToX(count);
 }

@@ -43,7 +43,10 @@ class OutputBox : public QPlainTextEdit {
   void MarksAppended(int count);
   void StopDeferring();
   void PaintLastLine(QPaintEvent* event);
-  const QTextLayout& LineOfMarks(int count);
+  // A full line of marks, laid out once for the box's font, option and width.
+  const QTextLayout& LineOfMarks();
+  // Where the first `count` marks of a line end, in viewport coordinates.
+  qreal MarksEndX(int count);
 
   MarksLayout* layout_ = nullptr;
   bool deferring_ = false;
@@ -63,9 +66,8 @@ class OutputBox : public QPlainTextEdit {
   int clip_right_ = 0;
   QRect last_line_rect_;
 
-  // Single lines of marks ready to draw: a full line, and one partial line.
+  // A single full line of marks, ready to draw.
   std::unique_ptr<QTextLayout> full_line_;
-  std::unique_ptr<QTextLayout> partial_line_;
 
   QTimer settle_timer_;
   QElapsedTimer since_append_;

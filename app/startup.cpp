@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <cfenv>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -59,6 +60,14 @@ int32_t StartUp() {
 
 void InitWindowServices() {
   if (QCoreApplication::instance() == nullptr) {
+    // On X the window is drawn a mark at a time, once a round, from inside
+    // the round. With the shared-memory image Qt uses by default, every paint
+    // first waits for the X server to finish reading the last one: a round
+    // trip to another process each round, in which the round's thread sleeps
+    // and wakes up colder. It cost the CPU test a tenth of its rounds in a
+    // real window. Copying the few changed pixels over the connection does
+    // not wait. A value the user set is left as it is.
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
     if (!g_platform.empty()) {
       g_argv[1] = g_platform_option;
       g_argv[2] = g_platform.data();

@@ -2,9 +2,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "app/event_loop.h"
 #include "app/form_description.h"
@@ -34,11 +36,15 @@ BENCHMARK(BM_ProcessEventsIdle);
 const BenchHost* g_window_host = nullptr;
 const BenchHost kNoWindowHost{[](std::string_view) {}, [] {}, &GetUptimeMs};
 
-// What the window's event handling and output cost a round: each iteration
-// runs a few rounds with the shell's host (marks into the real box,
-// ProcessEvents as the step), then as many with a host that does nothing, and
-// times each side. This machine's speed drifts by several per cent over
-// seconds, so the two sides alternate within one benchmark.
+// What the window's event handling and output cost a round. Each iteration
+// runs four rounds, window, bare, bare, window: the window side with the
+// shell's host (marks into the real box, ProcessEvents as the step), the bare
+// side with a host that does nothing and with no event ticker running, as in
+// zorvandi-bench. This machine's speed drifts by several per cent over
+// seconds and has stretches of slow rounds, so the sides alternate round by
+// round, and cost_pct is the median over the iterations of the window side's
+// time against the bare side's (cpu_cost_pct the same from the thread's CPU
+// time); window_ms and bare_ms are plain means.
 //
 // The bare side starts as a process that never ran Qt, with the upper halves
 // of the AVX registers clear. Qt's paint can leave them in use and nothing in
@@ -51,7 +57,9 @@ const BenchHost kNoWindowHost{[](std::string_view) {}, [] {}, &GetUptimeMs};
 // cost grew with the marks (1.8 % with none, 13 % with 12000). A minute holds
 // about 1000 rounds here and twice that on a CPU twice as fast, and runs
 // accumulate, so the arguments reach well past one minute's marks.
-constexpr int kRoundsPerSide = 4;
+//
+// The benchmark runs offscreen unless QT_QPA_PLATFORM says otherwise; under
+// a real X server (QT_QPA_PLATFORM=xcb) the figure includes the X paint path.
 
 // CPU time of the calling thread, in milliseconds. While other programs
 // compete for the CPU, wall time counts their share too, on either side at
@@ -60,6 +68,14 @@ double ThreadCpuMs() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (values.size() % 2 == 1) return *middle;
+  return (*middle + *std::max_element(values.begin(), middle)) / 2;
 }
 
 void BM_WindowRoundCost(benchmark::State& state) {
@@ -78,37 +94,48 @@ void BM_WindowRoundCost(benchmark::State& state) {
   FastByteBuffer buffer;
   ByteSet current_bytes;
   SeedRandom(1);
-  using Clock = std::chrono::steady_clock;
-  Clock::duration in_window{};
-  Clock::duration bare{};
-  double cpu_in_window = 0;
-  double cpu_bare = 0;
-  for (auto _ : state) {
+  struct Side {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+  };
+  const auto run_round = [&](const BenchHost* host, Side& side) {
+    if (host == &kNoWindowHost) {
+      // The ticker stops when the outermost event handler returns; the
+      // window side's next ProcessEvents starts it again.
+      RunEventHandler([] {});
+      ClearUpperVectorState();
+    }
+    SetBenchHost(host);
     const double cpu_start = ThreadCpuMs();
-    const Clock::time_point start = Clock::now();
-    SetBenchHost(g_window_host);
-    for (int i = 0; i < kRoundsPerSide; ++i) RunRound(block, buffer, current_bytes);
-    const Clock::time_point middle = Clock::now();
-    const double cpu_middle = ThreadCpuMs();
-    SetBenchHost(&kNoWindowHost);
-    ClearUpperVectorState();
-    for (int i = 0; i < kRoundsPerSide; ++i) RunRound(block, buffer, current_bytes);
-    bare += Clock::now() - middle;
-    cpu_bare += ThreadCpuMs() - cpu_middle;
-    in_window += middle - start;
-    cpu_in_window += cpu_middle - cpu_start;
+    const auto start = std::chrono::steady_clock::now();
+    RunRound(block, buffer, current_bytes);
+    side.wall_ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    side.cpu_ms += ThreadCpuMs() - cpu_start;
+  };
+  std::vector<double> wall_ratios;
+  std::vector<double> cpu_ratios;
+  Side window_total;
+  Side bare_total;
+  for (auto _ : state) {
+    Side window;
+    Side bare;
+    run_round(g_window_host, window);
+    run_round(&kNoWindowHost, bare);
+    run_round(&kNoWindowHost, bare);
+    run_round(g_window_host, window);
+    wall_ratios.push_back(window.wall_ms / bare.wall_ms);
+    cpu_ratios.push_back(window.cpu_ms / bare.cpu_ms);
+    window_total.wall_ms += window.wall_ms;
+    bare_total.wall_ms += bare.wall_ms;
   }
   SetBenchHost(g_window_host);
 
-  const auto ms = [&](Clock::duration total) {
-    return std::chrono::duration<double, std::milli>(total).count() /
-           static_cast<double>(state.iterations() * kRoundsPerSide);
-  };
-  state.counters["window_ms"] = ms(in_window);
-  state.counters["bare_ms"] = ms(bare);
-  state.counters["cost_pct"] = 100.0 * (ms(in_window) / ms(bare) - 1.0);
-  // The same share from the thread's CPU time: steadier on a busy machine.
-  state.counters["cpu_cost_pct"] = 100.0 * (cpu_in_window / cpu_bare - 1.0);
+  const double rounds_per_side = static_cast<double>(state.iterations() * 2);
+  state.counters["window_ms"] = window_total.wall_ms / rounds_per_side;
+  state.counters["bare_ms"] = bare_total.wall_ms / rounds_per_side;
+  state.counters["cost_pct"] = 100.0 * (Median(wall_ratios) - 1.0);
+  state.counters["cpu_cost_pct"] = 100.0 * (Median(cpu_ratios) - 1.0);
 }
 BENCHMARK(BM_WindowRoundCost)
     ->Arg(0)
@@ -117,12 +144,13 @@ BENCHMARK(BM_WindowRoundCost)
     ->Arg(6000)
     ->Arg(12000)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(10);
+    ->MinTime(20);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Offscreen unless the caller chose a platform (see BM_WindowRoundCost).
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   InitWindowServices();
   LoadWindow(form::MainWindow);
   g_window_host = &CurrentBenchHost();

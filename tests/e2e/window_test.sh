@@ -60,6 +60,13 @@ unticked=$(region_hash "$wid" "$cpu_box")
 xdotool key space
 sleep 0.2
 [ "$(region_hash "$wid" "$cpu_box")" = "$ticked" ] || fail "Space did not tick the cpu box again"
+# The window has painted by now. Its pixels go to the X server over the
+# connection, not through an image shared with it: with the shared image
+# every paint of a mark waits for the server, which cost the CPU test about a
+# tenth of its rounds.
+if grep -q '/memfd:\|SYSV' "/proc/$APP_PID/maps"; then
+  fail "the window draws through a shared-memory image: $(grep '/memfd:\|SYSV' "/proc/$APP_PID/maps")"
+fi
 
 # The next Tab goes to 编辑框1, which takes text; Tab leaves it again.
 edit_box="328x312+112+48"
