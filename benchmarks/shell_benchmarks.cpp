@@ -2,7 +2,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QPlainTextEdit>
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -20,6 +19,7 @@
 #include "bench/sample_block.h"
 #include "bench/single_core_run.h"
 #include "bench/uptime.h"
+#include "cli/statistics.h"
 
 namespace {
 
@@ -68,14 +68,6 @@ double ThreadCpuMs() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  if (values.size() % 2 == 1) return *middle;
-  return (*middle + *std::max_element(values.begin(), middle)) / 2;
 }
 
 void BM_WindowRoundCost(benchmark::State& state) {

@@ -17,6 +17,7 @@
 #include "bench/round.h"
 #include "cli/bench_command.h"
 #include "cli/history.h"
+#include "command_fixture.h"
 
 namespace {
 
@@ -49,46 +50,11 @@ nlohmann::ordered_json Result(std::vector<double> runs) {
   return json;
 }
 
-class CompareCommandTest : public ::testing::Test {
+class CompareCommandTest : public CommandFixture {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zorvandi-compare-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  std::string Write(const std::string& name, const std::string& text) {
-    const fs::path file = folder_ / name;
-    std::ofstream(file, std::ios::binary) << text;
-    return file.string();
-  }
-
-  struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-  };
-
   Outcome Run(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    CommandEnvironment environment;
-    environment.out = &out;
-    environment.err = &err;
-    environment.root = "/nonexistent-root";
-    environment.xdg_data_home = (folder_ / "data").string();
-    environment.home = "/nonexistent-home";
-    Outcome outcome;
-    outcome.status = RunBenchCommand(args, environment);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
+    return CommandFixture::Run(args, Environment());
   }
-
-  fs::path HistoryPath() const { return folder_ / "data" / "zorvandi" / "results.jsonl"; }
-
-  fs::path folder_;
 };
 
 TEST_F(CompareCommandTest, VerdictsOverResultFiles) {

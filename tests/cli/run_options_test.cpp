@@ -17,6 +17,7 @@
 #include "bench/round.h"
 #include "cli/bench_command.h"
 #include "cli/cpu_affinity.h"
+#include "command_fixture.h"
 #include "schema_check.h"
 
 namespace {
@@ -55,48 +56,22 @@ std::string Baseline(double score) {
   return json.dump(2);
 }
 
-class RunOptionsTest : public ::testing::Test {
+class RunOptionsTest : public CommandFixture {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zorvandi-run-options-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    data_home_ = folder_ / "data";
+    CommandFixture::SetUp();
+    data_home_ = DataHome();
   }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  std::string Write(const std::string& name, const std::string& text) {
-    const fs::path file = folder_ / name;
-    std::ofstream(file, std::ios::binary) << text;
-    return file.string();
-  }
-
-  struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-  };
 
   Outcome Run(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    CommandEnvironment environment;
-    environment.out = &out;
-    environment.err = &err;
+    CommandEnvironment environment = Environment();
     environment.online_cpus = 2;
-    environment.root = "/nonexistent-root";  // no warnings
-    environment.xdg_data_home = data_home_.string();
-    environment.home = "/nonexistent-home";
+    environment.xdg_data_home = data_home_.string();  // a test may point it elsewhere
     environment.stop = stop_;
     environment.round_hook = hook_;
-    Outcome outcome;
-    outcome.status = RunBenchCommand(args, environment);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
+    return CommandFixture::Run(args, environment);
   }
 
-  fs::path folder_;
   fs::path data_home_;
   std::atomic<int>* stop_ = nullptr;
   RoundHook hook_;
