@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "cli/health.h"
-#include "cli/round_times.h"
-#include "cli/runner.h"
+#include "measure/health.h"
+#include "measure/round_times.h"
+#include "measure/runner.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "bench/sample_block.h"
 #include "bench/single_core_run.h"
 #include "bench/uptime.h"
-#include "cli/statistics.h"
+#include "measure/statistics.h"
 
 namespace {
 

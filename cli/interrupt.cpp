@@ -62,10 +62,4 @@ SignalsHeld::~SignalsHeld() {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-std::string SignalName(int signal) {
-  if (signal == SIGINT) return "SIGINT";
-  if (signal == SIGTERM) return "SIGTERM";
-  return "signal " + std::to_string(signal);
-}
-
 int ExitStatusForSignal(int signal) { return 128 + signal; }

@@ -34,9 +34,6 @@ class SignalsHeld {
   unsigned char old_mask_[128];  // a sigset_t, kept opaque to the header's readers
 };
 
-// "SIGINT", "SIGTERM", or "signal N".
-std::string SignalName(int signal);
-
 // The exit status after a run stopped by `signal`: 128 + its number (130
 // for SIGINT, 143 for SIGTERM), as a shell reports a program it ended.
 int ExitStatusForSignal(int signal);

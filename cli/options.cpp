@@ -7,8 +7,8 @@
 #include <limits>
 #include <string_view>
 
-#include "cli/run_series.h"
-#include "cli/system_info.h"
+#include "measure/run_series.h"
+#include "measure/system_info.h"
 
 namespace {
 

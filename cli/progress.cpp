@@ -1,7 +1,8 @@
 #include "cli/progress.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -23,8 +24,6 @@ std::string ProgressLine::Update(int64_t rounds, double elapsed_ms) {
       span_ms > 0.0 ? static_cast<double>(rounds - oldest_rounds) * 1000.0 / span_ms : 0.0;
   const double left_s = std::max(0.0, static_cast<double>(seconds_) - elapsed_ms / 1000.0);
 
-  char line[160];
-  std::snprintf(line, sizeof line, "rounds %lld  elapsed %.1f s  rate %.1f rounds/s  left %.1f s",
-                static_cast<long long>(rounds), elapsed_ms / 1000.0, rate, left_s);
-  return line;
+  return fmt::format("rounds {}  elapsed {:.1f} s  rate {:.1f} rounds/s  left {:.1f} s", rounds,
+                     elapsed_ms / 1000.0, rate, left_s);
 }

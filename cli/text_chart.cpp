@@ -5,13 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "cli/statistics.h"
-
 namespace {
 
 constexpr std::array<std::string_view, 8> kEighths = {"▏", "▎", "▍", "▌", "▋", "▊", "▉", "█"};
-constexpr std::array<std::string_view, 8> kLevels = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
-
 bool IsWide(uint32_t code_point) {
   return (code_point >= 0x1100 && code_point <= 0x115F) ||
          (code_point >= 0x2E80 && code_point <= 0xA4CF) ||
@@ -102,20 +98,4 @@ std::string HorizontalBar(double fraction, std::size_t width) {
   }
   if (columns < width) bar.append(width - columns, ' ');
   return bar;
-}
-
-std::string Sparkline(std::span<const double> values, double step) {
-  if (values.empty()) return {};
-  constexpr long kMedianLevel = 5;
-  const double median = Median(values);
-  std::string line;
-  for (const double value : values) {
-    long level = 0;
-    if (median > 0.0 && step > 0.0) {
-      const double steps = std::floor((value / median - 1.0 + step / 2.0) / step);
-      level = static_cast<long>(std::clamp(kMedianLevel + steps, 0.0, 7.0));
-    }
-    line += kLevels[static_cast<std::size_t>(level)];
-  }
-  return line;
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "results/sparkline.h"
+
 // Terminal columns taken by UTF-8 text: two for East Asian wide and
 // fullwidth characters (file names may be Chinese), one for the rest.
 std::size_t DisplayWidth(std::string_view text);
@@ -28,10 +30,3 @@ std::string TextTable(const std::vector<std::vector<std::string>>& rows,
 // column ("█" and "▏" to "▉"), padded with spaces to `width` columns. A
 // fraction above zero always shows at least one eighth.
 std::string HorizontalBar(double fraction, std::size_t width);
-
-// One block character (U+2581 to U+2588) per value. The median value, give
-// or take half a step, is "▆"; each `step` (a share of the median) above or
-// below it moves one block up or down, to "█" and "▁" at the ends. So a
-// steady series is a flat line of "▆", noise smaller than half a step does
-// not show, and with a step of 3 % a dip of 5 % stands two blocks lower.
-std::string Sparkline(std::span<const double> values, double step);

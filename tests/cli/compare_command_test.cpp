@@ -16,8 +16,9 @@
 
 #include "bench/round.h"
 #include "cli/bench_command.h"
-#include "cli/history.h"
 #include "command_fixture.h"
+#include "results/history.h"
+#include "results/result_json.h"
 
 namespace {
 

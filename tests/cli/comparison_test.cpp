@@ -1,6 +1,8 @@
 // Results side by side and each against the first: the verdict's rule, the
 // tables, the bar chart and the JSON form, over results made up in the test.
-#include "cli/comparison.h"
+#include "results/comparison.h"
+#include "cli/comparison_text.h"
+#include "results/result_json.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

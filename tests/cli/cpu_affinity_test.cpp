@@ -1,6 +1,7 @@
 // The CPUs this process may use, pinning threads to them, and the table of
 // scores CPU by CPU.
-#include "cli/cpu_affinity.h"
+#include "measure/cpu_affinity.h"
+#include "cli/per_core_table.h"
 
 #include <pthread.h>
 #include <sched.h>

@@ -1,6 +1,8 @@
 // The saved results: where they live, appending whole lines, reading them
 // back past torn or damaged lines, @last/@best/@N, and the listing.
-#include "cli/history.h"
+#include "results/history.h"
+#include "cli/history_listing.h"
+#include "results/result_json.h"
 
 #include <signal.h>
 #include <stdlib.h>

@@ -8,11 +8,11 @@
 #include <csignal>
 
 #include "bench/round.h"
-#include "cli/health.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "cli/run_series.h"
-#include "cli/runner.h"
+#include "measure/health.h"
+#include "measure/run_series.h"
+#include "measure/runner.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "bench/round.h"
 #include "cli/bench_command.h"
-#include "cli/cpu_affinity.h"
 #include "command_fixture.h"
+#include "measure/cpu_affinity.h"
 #include "schema_check.h"
 
 namespace {

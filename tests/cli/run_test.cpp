@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/proc_stat.h"
+#include "measure/system_files.h"
 #include "run_program.h"
 #include "schema_check.h"
 

@@ -1,6 +1,6 @@
 // The round loops of zorvandi-bench: real rounds, driven by a fake clock that
 // the round hook moves, so that each thread runs a known number of rounds.
-#include "cli/runner.h"
+#include "measure/runner.h"
 
 #include <gtest/gtest.h>
 

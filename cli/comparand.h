@@ -1,0 +1,23 @@
+// A result named on the command line, by a file written by --json or by a
+// reference to the history (@last, @best, @N): what `compare` and
+// --baseline read.
+#pragma once
+
+#include <ostream>
+#include <string_view>
+
+#include "results/history.h"
+#include "results/result_json.h"
+
+struct CommandEnvironment;
+
+// The history file of the environment, or why it cannot be known.
+HistoryLocation HistoryFileOf(const CommandEnvironment& environment);
+
+// The result `argument` names: a file written by --json, or @last, @best or
+// @N from the history. The error is one line that names the argument.
+// Warnings about skipped history lines go to the environment's `err`.
+LoadedResult LoadComparand(std::string_view argument, const CommandEnvironment& environment);
+
+// Each warning about a skipped history line, as a line on `err`.
+void PrintWarnings(const History& history, std::ostream& err);

@@ -1,0 +1,48 @@
+#include "cli/history_listing.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "cli/text_chart.h"
+#include "measure/round_times.h"
+#include "measure/runner.h"
+
+namespace {
+
+// The sparkline of a long history shows its most recent runs.
+constexpr std::size_t kSparklineRuns = 100;
+
+// "2026-12-13T05:30:12Z" as "2026-12-13 05:30"; other texts as they are.
+std::string DateText(const std::string& saved_at) {
+  if (saved_at.size() < 16 || saved_at[10] != 'T') return saved_at;
+  return saved_at.substr(0, 10) + " " + saved_at.substr(11, 5);
+}
+
+}  // namespace
+
+std::string HistoryListing(const History& history) {
+  if (history.entries.empty()) {
+    return "no saved runs in " + history.file.string() + " (zorvandi-bench --save adds one)\n";
+  }
+  std::vector<std::vector<std::string>> rows = {{"#", "saved (UTC)", "options", "score", "health"}};
+  std::vector<double> scores;
+  for (const HistoryEntry& entry : history.entries) {
+    std::string number = "@";  // appended, not "@" + ...: GCC 12 warns wrongly on that
+    number += std::to_string(entry.number);
+    rows.push_back({number, DateText(entry.saved_at), entry.options,
+                    entry.score ? ScoreText(*entry.score) : "-", entry.health});
+    if (entry.score) scores.push_back(*entry.score);
+  }
+  std::string text = TextTable(rows, {true, false, false, true, false});
+  if (!scores.empty()) {
+    const std::size_t shown = std::min(scores.size(), kSparklineRuns);
+    const std::span<const double> recent(scores.data() + scores.size() - shown, shown);
+    const auto [low, high] = std::minmax_element(recent.begin(), recent.end());
+    text += "\nscores, oldest first";
+    if (shown < scores.size()) text += " (the last " + std::to_string(shown) + ")";
+    text += ": " + Sparkline(recent, kSparklineStep) + "  " + ScoreText(*low) + " to " +
+            ScoreText(*high) + "\n";
+  }
+  return text;
+}

@@ -1,0 +1,10 @@
+// The saved runs for people: the listing of `zorvandi-bench history`.
+#pragma once
+
+#include <string>
+
+#include "results/history.h"
+
+// Number, date, options, score and health of every saved run, and a
+// sparkline of the scores (a step of 3 % of their median).
+std::string HistoryListing(const History& history);

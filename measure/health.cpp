@@ -1,0 +1,171 @@
+#include "measure/health.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "measure/round_times.h"
+#include "measure/runner.h"
+#include "measure/statistics.h"
+
+namespace {
+
+// 71 %, but 96.4 % near the limit and 1.2 % for small shares, where a whole
+// number would hide what matters.
+std::string Percent(double share) {
+  return share < 0.9 && share >= 0.1 ? fmt::format("{:.0f} %", share * 100.0)
+                                     : fmt::format("{:.1f} %", share * 100.0);
+}
+
+}  // namespace
+
+HealthSnapshot TakeHealthSnapshot(const std::filesystem::path& root) {
+  HealthSnapshot snapshot;
+  snapshot.machine = ReadMachineTicks(root);
+  snapshot.process_ticks = ReadProcessTicks(root);
+  snapshot.throttle_count = ReadThrottleCount(root);
+  return snapshot;
+}
+
+void ClockSampler::Sample(std::span<const int32_t> cpus) {
+  for (std::size_t index = 0; index < cpus.size(); ++index) {
+    const int32_t cpu = cpus[index];
+    if (cpu < 0 || std::find(cpus.begin(), cpus.begin() + index, cpu) != cpus.begin() + index) {
+      continue;
+    }
+    const auto khz = ReadCpuClockKhz(root_, cpu);
+    if (khz && *khz > 0) mhz_.push_back(static_cast<double>(*khz) / 1000.0);
+  }
+}
+
+HealthFigures MeasureHealth(const HealthSnapshot& before, const HealthSnapshot& after,
+                            const std::vector<double>& clock_mhz, const RunResult& result) {
+  HealthFigures figures;
+  RoundTimes times;
+  for (const ThreadResult& thread : result.threads) {
+    std::optional<double> share;
+    if (thread.cpu_ms >= 0.0 && thread.wall_ms > 0.0) share = thread.cpu_ms / thread.wall_ms;
+    figures.thread_cpu_share.push_back(share);
+    times.push_back(thread.round_ms);
+  }
+
+  if (!before.machine || !after.machine) {
+    figures.machine_missing = "no /proc/stat";
+  } else if (!before.process_ticks || !after.process_ticks) {
+    figures.machine_missing = "no /proc/self/stat";
+  } else if (const auto share = ShareBetween(*before.machine, *after.machine, *before.process_ticks,
+                                             *after.process_ticks)) {
+    figures.other_busy_cpus = share->other_cpus;
+    figures.steal_share = share->steal_share;
+  } else {
+    figures.machine_missing = "/proc/stat did not move";
+  }
+
+  if (before.throttle_count && after.throttle_count) {
+    figures.throttle_events = std::max<int64_t>(*after.throttle_count - *before.throttle_count, 0);
+  }
+  if (!clock_mhz.empty()) {
+    figures.clock = ClockRange{*std::min_element(clock_mhz.begin(), clock_mhz.end()),
+                               *Percentile(clock_mhz, 50.0),
+                               *std::max_element(clock_mhz.begin(), clock_mhz.end()),
+                               static_cast<int32_t>(clock_mhz.size())};
+  }
+  figures.drift = Drift(times);
+  return figures;
+}
+
+HealthVerdict JudgeHealth(const HealthFigures& figures) {
+  HealthVerdict verdict;
+  auto disturbed = [&](std::string reason) {
+    verdict.clean = false;
+    verdict.reasons.push_back(std::move(reason));
+  };
+
+  // The thread that got the least CPU speaks for the run.
+  std::optional<std::size_t> lowest;
+  bool share_unknown = figures.thread_cpu_share.empty();
+  for (std::size_t index = 0; index < figures.thread_cpu_share.size(); ++index) {
+    const auto& share = figures.thread_cpu_share[index];
+    if (!share) {
+      share_unknown = true;
+    } else if (!lowest || *share < *figures.thread_cpu_share[*lowest]) {
+      lowest = index;
+    }
+  }
+  const bool others_busy = figures.other_busy_cpus && *figures.other_busy_cpus > kMaxOtherBusyCpus;
+  std::string others_text;
+  if (figures.other_busy_cpus) {
+    others_text = fmt::format("other programs used {:.1f} CPUs", *figures.other_busy_cpus);
+  }
+  if (lowest && *figures.thread_cpu_share[*lowest] < kMinThreadCpuShare) {
+    std::string reason = figures.thread_cpu_share.size() == 1
+                             ? std::string("the round thread")
+                             : "round thread " + std::to_string(*lowest);
+    reason += " ran " + Percent(*figures.thread_cpu_share[*lowest]) + " of the time";
+    if (!others_text.empty()) reason += ": " + others_text;
+    disturbed(reason);
+  } else if (others_busy) {
+    disturbed(others_text + " on average");
+  }
+  if (share_unknown) verdict.unchecked.push_back("the round threads' CPU time");
+  if (!figures.machine_missing.empty()) {
+    verdict.unchecked.push_back("other programs' CPU use (" + figures.machine_missing + ")");
+  }
+
+  if (figures.steal_share) {
+    if (*figures.steal_share > kMaxStealShare) {
+      disturbed("the hypervisor gave " + Percent(*figures.steal_share) +
+                " of the CPU time to other guests (steal)");
+    }
+  } else {
+    verdict.unchecked.push_back(figures.machine_missing.empty()
+                                    ? "steal time (not in /proc/stat)"
+                                    : "steal time (" + figures.machine_missing + ")");
+  }
+
+  if (figures.throttle_events) {
+    if (*figures.throttle_events > 0) {
+      disturbed(fmt::format("the CPUs were throttled for heat {} time{}", *figures.throttle_events,
+                            *figures.throttle_events == 1 ? "" : "s"));
+    }
+  } else {
+    verdict.unchecked.push_back("thermal throttling (no thermal_throttle counters in /sys)");
+  }
+
+  if (figures.clock) {
+    if (figures.clock->min_mhz < kMinClockRatio * figures.clock->max_mhz) {
+      disturbed(fmt::format("the clock of the round's CPUs ranged from {:.0f} to {:.0f} MHz",
+                            figures.clock->min_mhz, figures.clock->max_mhz));
+    }
+  } else {
+    verdict.unchecked.push_back("the CPU clock (no cpufreq in /sys)");
+  }
+
+  if (figures.drift) {
+    if (std::abs(*figures.drift) > kMaxDrift) {
+      disturbed(fmt::format("the rate {} {:.1f} % from the first fifth of the run to the last",
+                            *figures.drift < 0.0 ? "fell" : "rose",
+                            std::abs(*figures.drift) * 100.0));
+    }
+  } else {
+    verdict.unchecked.push_back(
+        fmt::format("drift (fewer than {} rounds in a fifth of the run)", kDriftMinRounds));
+  }
+  return verdict;
+}
+
+std::string VerdictLine(const HealthVerdict& verdict) {
+  std::string line = verdict.clean ? "health: clean" : "health: disturbed: ";
+  for (std::size_t index = 0; index < verdict.reasons.size(); ++index) {
+    line += (index == 0 ? "" : "; ") + verdict.reasons[index];
+  }
+  if (!verdict.unchecked.empty()) {
+    line += "; not checked: ";
+    for (std::size_t index = 0; index < verdict.unchecked.size(); ++index) {
+      line += (index == 0 ? "" : ", ") + verdict.unchecked[index];
+    }
+  }
+  return line;
+}

@@ -1,0 +1,265 @@
+#include "measure/runner.h"
+
+#include <sched.h>
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <latch>
+#include <mutex>
+#include <thread>
+
+#include "bench/byte_set.h"
+#include "bench/sample_block.h"
+#include "bench/score.h"
+#include "bench/text.h"
+#include "bench/timed_rounds.h"
+#include "bench/uptime.h"
+#include "measure/cpu_affinity.h"
+
+namespace {
+
+constexpr std::array<std::string_view, kRoundStageCount> kStageNames = {
+    "fill", "image", "encrypt", "compress", "decompress", "decrypt"};
+
+using SteadyClock = std::chrono::steady_clock;
+
+// What the round threads share with the thread that started them.
+struct Shared {
+  explicit Shared(int32_t threads) : start_gate(threads + 1) {}
+
+  std::latch start_gate;             // every round thread and the caller
+  std::atomic<bool> abandon{false};  // set when not every thread could start
+  std::mutex mutex;
+  std::condition_variable finished_changed;
+  int32_t finished = 0;  // guarded by mutex
+};
+
+// One per thread, apart from its neighbours so that the round counters the
+// progress line reads do not share a cache line.
+struct alignas(64) ThreadSlot {
+  std::atomic<int32_t> rounds_done{0};
+  std::atomic<int32_t> cpu{-1};  // the CPU of the thread's latest round
+  ThreadResult result;
+};
+
+double Milliseconds(SteadyClock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// The CPU time of the calling thread, or a negative value when the clock
+// cannot be read.
+double ThreadCpuMs() {
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return -1.0;
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Room for the round times of a run at up to 100 rounds a second (rounds of
+// 10 ms, where a current CPU takes some 50), so that the vector does not
+// grow while the rounds run; a faster machine only makes it grow now and
+// then, between two rounds.
+std::size_t RoundTimeCapacity(int32_t seconds) {
+  return static_cast<std::size_t>(std::min<int64_t>(int64_t{seconds} * 100, kRoundCap));
+}
+
+bool SameBytes(const ByteSet& bytes, const std::vector<uint8_t>& image) {
+  return static_cast<std::size_t>(bytes.size()) == image.size() &&
+         (image.empty() ||
+          std::memcmp(bytes.data(), image.data(), static_cast<std::size_t>(bytes.size())) == 0);
+}
+
+void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, ThreadSlot& slot) {
+  int32_t (*const uptime_ms)() = config.uptime_ms != nullptr ? config.uptime_ms : &GetUptimeMs;
+  const double duration_ms = static_cast<double>(config.seconds) * 1000.0;
+  ThreadResult& result = slot.result;
+
+  SampleBlock block;
+  FastByteBuffer buffer;
+  ByteSet current_bytes;
+  std::vector<uint8_t> image;  // the round's byte image, kept for verification
+
+  const uint32_t base_seed = config.seed ? *config.seed : static_cast<uint32_t>(uptime_ms());
+  result.seed = base_seed + static_cast<uint32_t>(index);
+  SeedRandom(static_cast<int32_t>(result.seed));
+
+  result.round_ms.reserve(RoundTimeCapacity(config.seconds));
+
+  if (!config.cpus.empty()) {
+    const int32_t cpu = CpuForThread(config.cpus, index);
+    result.pin_error = PinThisThreadToCpu(cpu);
+    if (result.pin_error.empty()) result.pinned_cpu = cpu;
+  }
+
+  shared.start_gate.arrive_and_wait();
+  if (!shared.abandon.load()) {
+    int32_t round_number = 0;  // the round that runs, for the hook
+    slot.cpu.store(sched_getcpu(), std::memory_order_relaxed);
+    const double cpu_start_ms = ThreadCpuMs();
+    const SteadyClock::time_point first_round_start = SteadyClock::now();
+    SteadyClock::time_point round_end = first_round_start;
+    bool saw_empty = false;
+    SteadyClock::time_point stage_start;
+    // Two clock reads per stage cost some tens of nanoseconds against a round
+    // of tens of milliseconds, so timing the stages leaves the round's work as
+    // it is. The second read keeps the verification copy and the hook out of
+    // the next stage's time.
+    auto stage_done = [&](RoundStage stage, const ByteSet&) {
+      const SteadyClock::time_point now = SteadyClock::now();
+      result.stage_ms[static_cast<std::size_t>(stage)] +=
+          std::chrono::duration<double, std::milli>(now - stage_start).count();
+      if (config.verify && stage == RoundStage::kImage) {
+        image.assign(current_bytes.data(), current_bytes.data() + current_bytes.size());
+      }
+      if (config.round_hook) config.round_hook(index, round_number, stage, current_bytes);
+      if (config.verify && stage != RoundStage::kFill) {
+        if (current_bytes.empty()) saw_empty = true;
+        if (stage == RoundStage::kDecrypt) {
+          if (saw_empty) {
+            ++result.empty_rounds;
+          } else if (!SameBytes(current_bytes, image)) {
+            ++result.mismatched_rounds;
+          }
+        }
+      }
+      stage_start = SteadyClock::now();
+    };
+
+    // The window's round loop, with an event step that does nothing: a run
+    // of N seconds ends once N * 1000 + 1 ms have passed.
+    auto round = [&](int32_t number) {
+      round_number = number;
+      saw_empty = false;
+      stage_start = SteadyClock::now();
+      const SteadyClock::time_point round_start = stage_start;
+      RunRoundSteps(
+          block, buffer, current_bytes, [] {}, stage_done);
+      round_end = SteadyClock::now();
+      result.round_ms.push_back(Milliseconds(round_end - round_start));
+      slot.cpu.store(sched_getcpu(), std::memory_order_relaxed);
+      slot.rounds_done.store(number, std::memory_order_relaxed);
+    };
+    // A stop request (a signal number) is read once per round.
+    auto stop_requested = [&config] {
+      return config.stop != nullptr && config.stop->load(std::memory_order_relaxed) != 0;
+    };
+    const TimedRounds run = RunTimedRounds(uptime_ms, duration_ms, round, stop_requested);
+    const double cpu_end_ms = ThreadCpuMs();
+    result.wall_ms = Milliseconds(round_end - first_round_start);
+    if (cpu_start_ms >= 0.0 && cpu_end_ms >= 0.0) result.cpu_ms = cpu_end_ms - cpu_start_ms;
+    result.elapsed_ms = run.elapsed_ms;
+    result.round_counter = run.round_counter;
+    result.rounds = std::min(run.round_counter, kRoundCap);
+    result.interrupted = run.stopped;
+    // A run cut short by a stop request has no score.
+    if (!result.interrupted) {
+      result.score = MinuteScore(run.round_counter, run.elapsed_ms, config.seconds);
+    }
+  }
+
+  block.Release();
+  buffer.Clear();
+  current_bytes = ByteSet();
+  {
+    const std::lock_guard lock(shared.mutex);
+    ++shared.finished;
+  }
+  shared.finished_changed.notify_all();
+}
+
+}  // namespace
+
+bool RunResult::Interrupted() const {
+  return std::any_of(threads.begin(), threads.end(),
+                     [](const ThreadResult& thread) { return thread.interrupted; });
+}
+
+int64_t RunResult::TotalRounds() const {
+  int64_t total = 0;
+  for (const ThreadResult& thread : threads) total += thread.rounds;
+  return total;
+}
+
+double RunResult::TotalScore() const {
+  double total = 0.0;
+  for (const ThreadResult& thread : threads) total += thread.score;
+  return total;
+}
+
+int64_t RunResult::FailedRounds() const {
+  int64_t total = 0;
+  for (const ThreadResult& thread : threads)
+    total += thread.mismatched_rounds + thread.empty_rounds;
+  return total;
+}
+
+std::array<double, kRoundStageCount> RunResult::MeanStageMs() const {
+  std::array<double, kRoundStageCount> mean{};
+  const int64_t rounds = TotalRounds();
+  if (rounds == 0) return mean;
+  for (const ThreadResult& thread : threads) {
+    for (std::size_t stage = 0; stage < mean.size(); ++stage) mean[stage] += thread.stage_ms[stage];
+  }
+  for (double& value : mean) value /= static_cast<double>(rounds);
+  return mean;
+}
+
+RunResult RunBenchmark(const RunConfig& config) {
+  const int32_t count = std::max(config.threads, 1);
+  Shared shared(count);
+  std::vector<ThreadSlot> slots(static_cast<std::size_t>(count));
+  std::vector<std::thread> workers;
+  workers.reserve(slots.size());
+  try {
+    for (int32_t index = 0; index < count; ++index) {
+      workers.emplace_back(RunRoundLoop, std::cref(config), index, std::ref(shared),
+                           std::ref(slots[static_cast<std::size_t>(index)]));
+    }
+  } catch (...) {
+    // Let the threads that did start through the gate, and stop them there.
+    shared.abandon.store(true);
+    shared.start_gate.count_down(count - static_cast<int32_t>(workers.size()) + 1);
+    for (std::thread& worker : workers) worker.join();
+    throw;
+  }
+
+  shared.start_gate.arrive_and_wait();
+  if (config.progress || config.sample) {
+    const SteadyClock::time_point start = SteadyClock::now();
+    const auto interval = std::chrono::milliseconds(std::max(config.progress_interval_ms, 1));
+    std::vector<int32_t> cpus(slots.size(), -1);
+    if (config.progress) config.progress(0, 0.0);
+    std::unique_lock lock(shared.mutex);
+    while (!shared.finished_changed.wait_for(lock, interval,
+                                             [&] { return shared.finished == count; })) {
+      lock.unlock();
+      int64_t rounds = 0;
+      for (std::size_t index = 0; index < slots.size(); ++index) {
+        rounds += slots[index].rounds_done.load(std::memory_order_relaxed);
+        cpus[index] = slots[index].cpu.load(std::memory_order_relaxed);
+      }
+      if (config.progress) config.progress(rounds, Milliseconds(SteadyClock::now() - start));
+      if (config.sample) config.sample(cpus);
+      lock.lock();
+    }
+  }
+  for (std::thread& worker : workers) worker.join();
+
+  RunResult result;
+  result.threads.reserve(slots.size());
+  for (const ThreadSlot& slot : slots) result.threads.push_back(slot.result);
+  return result;
+}
+
+std::string_view StageName(RoundStage stage) {
+  return kStageNames[static_cast<std::size_t>(stage)];
+}
+
+std::string ScoreText(double score) {
+  const Text text = NumberToText(score);
+  return std::string(text.data(), text.size());
+}

@@ -1,0 +1,56 @@
+// The result as JSON, both ways: the writer and the reader side by side, so
+// that each field is named once, with the layout's version and the round's
+// workload id. The layout is docs/zorvandi-bench.schema.json; fields are
+// only ever added.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "results/comparison.h"
+#include "results/history.h"
+#include "results/result_record.h"
+
+// The version of the JSON object's layout; raised when a field changes its
+// meaning, never for added fields.
+constexpr int kResultFormat = 1;
+
+// The result as one JSON object (indented, ending in a newline). With
+// `baseline_comparison` (the baseline first, then this result), the object
+// also holds "baseline_comparison", laid out as ComparisonJson.
+std::string ResultJson(const ResultRecord& record,
+                       std::span<const ComparedResult> baseline_comparison = {});
+
+// The result's line in the history: its JSON object on one line, with
+// "saved_at" (UTC, e.g. "2026-12-13T05:30:12Z") first, and "\n".
+std::string HistoryLine(const ResultRecord& record, std::time_t saved_at);
+
+// The same for the JSON text of a result: empty when `result_json` is not a
+// JSON object.
+std::string HistoryLine(std::string_view result_json, std::time_t saved_at);
+
+// What a comparison needs from a result that has a score, taken from the
+// record as ParseResult takes it from the record's JSON.
+ComparedResult ComparedOf(const ResultRecord& record, std::string label);
+
+struct LoadedResult {
+  ComparedResult result;
+  std::string error;  // what is wrong with it, when not empty
+};
+
+// Reads the JSON text of one result. The error, one line without the file's
+// name, says what is wrong: not JSON, not a zorvandi-bench result, not of
+// its schema (a field missing or of the wrong type), of a newer `format`,
+// of another `workload`, or a run that was interrupted and claims no score.
+LoadedResult ParseResult(std::string_view text, std::string label);
+
+// One line of the history, or nothing when it is not a JSON object; fields
+// the listing cannot use are left empty. `number` is left 0.
+std::optional<HistoryEntry> ParseHistoryEntry(std::string_view line);
+
+// Several results compared, each against the first, as one JSON object
+// (indented, ending in a newline).
+std::string ComparisonJson(std::span<const ComparedResult> results);

@@ -1,0 +1,56 @@
+// One result of the benchmark as a plain value: the facts about the program
+// and the machine, the options the runs were made with, the runs themselves
+// with their health, the per-core scores and, once saved, the time it was
+// saved. The reports and the JSON are written from it; a result read back
+// from a file or the history comes from the JSON it was written as
+// (results/result_json.h).
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "measure/cpu_affinity.h"
+#include "measure/run_series.h"
+
+// What the result says about the program and the machine.
+struct MachineFacts {
+  std::string version;
+  std::string zlib_version;
+  std::string compiler;
+  std::string cpu_model;
+  int32_t online_cpus = 1;
+};
+
+// The options that shaped the runs.
+struct RunOptions {
+  int32_t threads = 1;
+  int32_t seconds = 60;
+  // The generator seed of thread 0; none: every thread seeded from the
+  // uptime.
+  std::optional<uint32_t> seed;
+  int32_t runs = 1;  // runs asked for (per CPU with per_core)
+  bool verify = false;
+  bool per_core = false;  // one-thread runs pinned to each CPU in turn
+};
+
+struct ResultRecord {
+  MachineFacts facts;
+  RunOptions options;
+  // Every run in order, with its health; whether a signal cut them short.
+  SeriesResult series;
+  // With options.per_core: the score of each CPU whose runs finished, in the
+  // order run; CPU k's runs are runs k * options.runs + 1 and on.
+  std::vector<CoreScore> per_core;
+  // When the result went to the history; none until then.
+  std::optional<std::time_t> saved_at;
+
+  bool Interrupted() const { return series.Interrupted(); }
+  // The headline score: the median of the finished runs' scores; none for
+  // an interrupted series or one without a finished run.
+  std::optional<double> Score() const;
+  // Every run's health was clean (and there was a run).
+  bool Clean() const;
+};
