@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bench/single_core_run.h"
+
 // Why the box draws its marks itself
 //
 // The CPU test appends one mark "|" to the box after every round, so by the
@@ -46,7 +48,9 @@
 
 namespace {
 
-constexpr QChar kMark = u'|';
+// The test's progress mark (kProgressMark), one character.
+constexpr QChar kMark(static_cast<char16_t>(kProgressMark.front()));
+static_assert(kProgressMark.size() == 1);
 constexpr int kSettleDelayMs = 1000;
 
 bool AllMarks(QStringView text) {
