@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "results/saved_run.h"
+
 // Where the history is kept, or why it cannot be known.
 struct HistoryLocation {
   std::filesystem::path file;
@@ -31,16 +33,6 @@ HistoryLocation HistoryFile(const char* xdg_data_home, const char* home);
 // by an earlier crash is ended first, so every earlier line stays whole.
 // Returns an empty text, or one line that says why the line was not saved.
 std::string AppendHistoryLine(const std::filesystem::path& file, std::string_view line);
-
-// One saved run.
-struct HistoryEntry {
-  int32_t number = 0;           // from 1, in the order saved: "@N"
-  std::string line;             // its JSON object, as saved
-  std::string saved_at;         // "2026-12-13T05:30:12Z", or empty when not given
-  std::optional<double> score;  // none for a run that claims no score
-  std::string options;          // e.g. "2 threads, 10 s, seed 7, verify"
-  std::string health;           // its health verdict, or empty when not given
-};
 
 struct History {
   std::filesystem::path file;

@@ -407,73 +407,72 @@ ComparedResult ComparedOf(const ResultRecord& record, std::string label) {
   return result;
 }
 
-LoadedResult ParseResult(std::string_view text, std::string label) {
-  LoadedResult loaded;
-  ComparedResult& result = loaded.result;
-  result.label = std::move(label);
-  const nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) {
-    loaded.error = "not JSON";
-    return loaded;
-  }
+namespace {
+
+std::string SchemaError(const std::string& field, const char* kind) {
+  return "not of the zorvandi-bench result schema: \"" + field + "\" is not " + kind;
+}
+
+// Why `json` is not a result this program can compare with: not ours, of a
+// newer format or of another workload; empty when it is one.
+std::string IdentityError(const nlohmann::json& json) {
   if (!json.is_object() || !IsText(json, kProgramField) || json[kProgramField] != kProgramName) {
-    loaded.error = "not a zorvandi-bench result (no \"program\": \"zorvandi-bench\")";
-    return loaded;
+    return "not a zorvandi-bench result (no \"program\": \"zorvandi-bench\")";
   }
-  const auto missing = [&loaded](const std::string& field, const char* kind) {
-    loaded.error = "not of the zorvandi-bench result schema: \"" + field + "\" is not " + kind;
-    return loaded;
-  };
   if (!json.contains(kFormatField) || !json[kFormatField].is_number_integer() ||
       json[kFormatField].get<int64_t>() < 1) {
-    return missing(kFormatField, "a format number");
+    return SchemaError(kFormatField, "a format number");
   }
   if (const int64_t format = json[kFormatField].get<int64_t>(); format > kResultFormat) {
-    loaded.error = "of result format " + std::to_string(format) + ", newer than the format " +
-                   std::to_string(kResultFormat) + " this zorvandi-bench reads";
-    return loaded;
+    return "of result format " + std::to_string(format) + ", newer than the format " +
+           std::to_string(kResultFormat) + " this zorvandi-bench reads";
   }
-  if (!IsText(json, kWorkloadField)) return missing(kWorkloadField, "a text");
+  if (!IsText(json, kWorkloadField)) return SchemaError(kWorkloadField, "a text");
   if (const std::string workload = json[kWorkloadField]; workload != kRoundWorkload) {
-    loaded.error = "of another workload (\"" + workload + "\", this program's is \"" +
-                   kRoundWorkload + "\"): its rounds did other work, so the scores do not compare";
-    return loaded;
+    return "of another workload (\"" + workload + "\", this program's is \"" + kRoundWorkload +
+           "\"): its rounds did other work, so the scores do not compare";
   }
+  return {};
+}
+
+// The figures of a result that IdentityError accepted, or why they cannot
+// be read.
+std::string ReadFigures(const nlohmann::json& json, ComparedResult& result) {
   for (const char* field : {kCpuModelField, kVersionField, kZlibVersionField, kHealthField}) {
-    if (!IsText(json, field)) return missing(field, "a text");
+    if (!IsText(json, field)) return SchemaError(field, "a text");
   }
   if (!json.contains(kThreadsField) || !json[kThreadsField].is_number_integer()) {
-    return missing(kThreadsField, "a whole number");
+    return SchemaError(kThreadsField, "a whole number");
   }
   if (!json.contains(kStageMsField) || !json[kStageMsField].is_object()) {
-    return missing(kStageMsField, "an object");
+    return SchemaError(kStageMsField, "an object");
   }
   for (int stage = 0; stage < kRoundStageCount; ++stage) {
     const std::string name(StageName(static_cast<RoundStage>(stage)));
     const nlohmann::json& stages = json[kStageMsField];
     if (!stages.contains(name) || !stages[name].is_number()) {
-      return missing(std::string(kStageMsField) + "." + name, "a number");
+      return SchemaError(std::string(kStageMsField) + "." + name, "a number");
     }
     result.stage_ms[static_cast<std::size_t>(stage)] = stages[name].get<double>();
   }
-  if (!json.contains(kRunsField) || !json[kRunsField].is_array())
-    return missing(kRunsField, "a list");
+  if (!json.contains(kRunsField) || !json[kRunsField].is_array()) {
+    return SchemaError(kRunsField, "a list");
+  }
   if (!json.contains(kScoreField) ||
       !(json[kScoreField].is_number() || json[kScoreField].is_null())) {
-    return missing(kScoreField, "a number or null");
+    return SchemaError(kScoreField, "a number or null");
   }
   const bool interrupted = json.contains(kInterruptedField) &&
                            json[kInterruptedField].is_boolean() &&
                            json[kInterruptedField].get<bool>();
   if (interrupted || json[kScoreField].is_null()) {
-    loaded.error = "an interrupted run, which claims no score";
-    return loaded;
+    return "an interrupted run, which claims no score";
   }
   for (std::size_t index = 0; index < json[kRunsField].size(); ++index) {
     const nlohmann::json& run = json[kRunsField][index];
     if (!run.is_object() || !run.contains(kScoreField) || !run[kScoreField].is_number()) {
-      return missing(std::string(kRunsField) + "[" + std::to_string(index) + "]." + kScoreField,
-                     "a number");
+      return SchemaError(std::string(kRunsField) + "[" + std::to_string(index) + "]." + kScoreField,
+                         "a number");
     }
     result.run_scores.push_back(run[kScoreField].get<double>());
   }
@@ -483,6 +482,20 @@ LoadedResult ParseResult(std::string_view text, std::string label) {
   result.health = json[kHealthField];
   result.threads = json[kThreadsField].get<int32_t>();
   result.score = json[kScoreField].get<double>();
+  return {};
+}
+
+}  // namespace
+
+LoadedResult ParseResult(std::string_view text, std::string label) {
+  LoadedResult loaded;
+  loaded.result.label = std::move(label);
+  const nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded()) {
+    loaded.error = "not JSON";
+  } else if (loaded.error = IdentityError(json); loaded.error.empty()) {
+    loaded.error = ReadFigures(json, loaded.result);
+  }
   return loaded;
 }
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "results/comparison.h"
-#include "results/history.h"
+#include "results/saved_run.h"
 #include "results/result_record.h"
 
 // The version of the JSON object's layout; raised when a field changes its
