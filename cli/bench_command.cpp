@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kPrefix = "zorvandi-bench: ";
 // Back to the start of the line, and clear it to its end.
 constexpr const char* kReturn = "\r";
 constexpr const char* kClearToEnd = "\x1b[K";
@@ -37,7 +36,7 @@ std::optional<ComparedResult> LoadBaseline(const BenchOptions& options,
   if (options.baseline.empty()) return std::nullopt;
   LoadedResult loaded = LoadComparand(options.baseline, environment);
   if (!loaded.error.empty()) {
-    *environment.err << kPrefix << loaded.error << "\n" << std::flush;
+    *environment.err << kMessagePrefix << loaded.error << "\n" << std::flush;
     stop = Stop{kExitUsage};
     return std::nullopt;
   }
@@ -54,11 +53,11 @@ std::vector<int32_t> ChooseCpus(const BenchOptions& options, std::ostream& err,
   if (!cpus.error.empty() || cpus.cpus.empty()) {
     const std::string why = cpus.error.empty() ? "no CPU is allowed" : cpus.error;
     if (options.per_core) {
-      err << kPrefix << why << "\n" << std::flush;
+      err << kMessagePrefix << why << "\n" << std::flush;
       stop = Stop{kExitFailure};
       return {};
     }
-    err << kPrefix << "warning: " << why << "; the threads run unpinned\n";
+    err << kMessagePrefix << "warning: " << why << "; the threads run unpinned\n";
   }
   return cpus.cpus;
 }
@@ -78,7 +77,7 @@ RunConfig ConfigFor(const BenchOptions& options, const CommandEnvironment& envir
 void WarnAboutTheMachine(const CommandEnvironment& environment) {
   std::ostream& err = *environment.err;
   for (const std::string& warning : EnvironmentWarnings(environment.root)) {
-    err << kPrefix << "warning: " << warning << "\n";
+    err << kMessagePrefix << "warning: " << warning << "\n";
   }
   err << std::flush;
 }
@@ -87,7 +86,7 @@ void WarnAboutPinning(const SeriesResult& series, std::ostream& err) {
   for (const RunRecord& run : series.runs) {
     for (const ThreadResult& thread : run.result.threads) {
       if (!thread.pin_error.empty()) {
-        err << kPrefix << "warning: " << thread.pin_error << "; the thread ran unpinned\n";
+        err << kMessagePrefix << "warning: " << thread.pin_error << "; the thread ran unpinned\n";
       }
     }
   }
@@ -122,7 +121,8 @@ ResultRecord Run(const BenchOptions& options, const CommandEnvironment& environm
       record.series = RunSeries(config, options.runs, environment.root);
     }
   } catch (const std::system_error& error) {
-    err << kPrefix << "cannot start the round threads: " << error.what() << "\n" << std::flush;
+    err << kMessagePrefix << "cannot start the round threads: " << error.what() << "\n"
+        << std::flush;
     stop = Stop{kExitFailure};
     return record;
   }
@@ -244,7 +244,8 @@ int RunBenchCommand(const std::vector<std::string>& args, const CommandEnvironme
   const std::string save_failure = Save(options, record, environment);
   PrintReport(Report(options, record, comparison), environment, handlers);
   if (!save_failure.empty()) {
-    *environment.err << kPrefix << "warning: the result was not saved: " << save_failure << "\n"
+    *environment.err << kMessagePrefix << "warning: the result was not saved: " << save_failure
+                     << "\n"
                      << std::flush;
   }
   return ExitStatus(options, record, comparison, save_failure);

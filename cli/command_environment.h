@@ -12,6 +12,9 @@
 
 #include "measure/runner.h"
 
+// The start of every message the commands write to `err`.
+inline constexpr const char* kMessagePrefix = "zorvandi-bench: ";
+
 // Exit statuses besides 0.
 constexpr int kExitFailure = 1;       // the run could not be carried out
 constexpr int kExitUsage = 2;         // bad arguments

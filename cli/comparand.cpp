@@ -5,15 +5,11 @@
 #include "cli/command_environment.h"
 #include "results/result_file.h"
 
-namespace {
-
-constexpr const char* kPrefix = "zorvandi-bench: ";
-
-}  // namespace
+namespace {}  // namespace
 
 void PrintWarnings(const History& history, std::ostream& err) {
   for (const std::string& warning : history.warnings) {
-    err << kPrefix << "warning: " << warning << "\n";
+    err << kMessagePrefix << "warning: " << warning << "\n";
   }
 }
 

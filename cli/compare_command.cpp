@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kPrefix = "zorvandi-bench: ";
-
 std::string CompareUsage() {
   return "Usage: zorvandi-bench compare [--json] FILE|@REF FILE|@REF...\n"
          "Try 'zorvandi-bench --help' for more information.\n";
@@ -51,14 +49,15 @@ int RunCompareCommand(const std::vector<std::string>& args, const CommandEnviron
     } else if (!only_names && arg == "--") {
       only_names = true;
     } else if (!only_names && arg.size() > 1 && arg[0] == '-') {
-      err << kPrefix << "compare: unknown option " << arg << "\n" << CompareUsage() << std::flush;
+      err << kMessagePrefix << "compare: unknown option " << arg << "\n"
+          << CompareUsage() << std::flush;
       return kExitUsage;
     } else {
       names.push_back(arg);
     }
   }
   if (names.size() < 2) {
-    err << kPrefix << "compare: needs two or more results\n" << CompareUsage() << std::flush;
+    err << kMessagePrefix << "compare: needs two or more results\n" << CompareUsage() << std::flush;
     return kExitUsage;
   }
 
@@ -66,7 +65,7 @@ int RunCompareCommand(const std::vector<std::string>& args, const CommandEnviron
   for (const std::string& name : names) {
     LoadedResult loaded = LoadComparand(name, environment);
     if (!loaded.error.empty()) {
-      err << kPrefix << loaded.error << "\n" << std::flush;
+      err << kMessagePrefix << loaded.error << "\n" << std::flush;
       return kExitUsage;
     }
     results.push_back(std::move(loaded.result));
@@ -92,19 +91,19 @@ int RunHistoryCommand(const std::vector<std::string>& args, const CommandEnviron
       out << kHistoryHelp << std::flush;
       return 0;
     }
-    err << kPrefix << "history: takes no arguments, not " << args.front() << "\n"
+    err << kMessagePrefix << "history: takes no arguments, not " << args.front() << "\n"
         << "Usage: zorvandi-bench history\n"
         << std::flush;
     return kExitUsage;
   }
   const HistoryLocation location = HistoryFileOf(environment);
   if (!location.error.empty()) {
-    err << kPrefix << location.error << "\n" << std::flush;
+    err << kMessagePrefix << location.error << "\n" << std::flush;
     return kExitUsage;
   }
   const History history = ReadHistory(location.file);
   if (!history.error.empty()) {
-    err << kPrefix << history.error << "\n" << std::flush;
+    err << kMessagePrefix << history.error << "\n" << std::flush;
     return kExitUsage;
   }
   PrintWarnings(history, err);

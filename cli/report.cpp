@@ -17,13 +17,10 @@
 #include "measure/runner.h"
 #include "measure/statistics.h"
 #include "measure/system_info.h"
+#include "results/plural.h"
 #include "results/result_json.h"
 
 namespace {
-
-std::string Plural(int64_t count, const char* word) {
-  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
 
 std::string HeadLine(const RunOptions& options) {
   std::string line = std::string("zorvandi-bench ") + ProgramVersion() + ": " +

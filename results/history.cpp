@@ -9,6 +9,7 @@
 #include <cstring>
 #include <span>
 
+#include "results/plural.h"
 #include "results/result_json.h"
 
 namespace {
@@ -19,10 +20,6 @@ constexpr const char* kFileName = "results.jsonl";
 std::string ErrnoText(int error) { return std::strerror(error); }
 
 bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
-
-std::string Plural(int64_t count, const char* word) {
-  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
 
 // Whether the file is empty or its last byte is a newline. When that cannot
 // be told, no: an empty line costs nothing, a line glued to a torn one is lost.

@@ -9,6 +9,7 @@
 #include "bench/round.h"
 #include "measure/round_times.h"
 #include "measure/statistics.h"
+#include "results/plural.h"
 #include "results/sparkline.h"
 
 namespace {
@@ -321,10 +322,6 @@ Json ComparisonListJson(std::span<const ComparedResult> results) {
   Json json;
   json["results"] = list;
   return json;
-}
-
-std::string Plural(int64_t count, const char* word) {
-  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
 // The options of a run, in the words of the report's head line.

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "results/comparison.h"
-#include "results/saved_run.h"
 #include "results/result_record.h"
+#include "results/saved_run.h"
 
 // The version of the JSON object's layout; raised when a field changes its
 // meaning, never for added fields.
