@@ -3,7 +3,7 @@
 # its own folder or to a layer below it, and no units (a header and its .cpp)
 # use each other in a circle. Layers, lowest first: bench ← measure ← results ← cli; the
 # window (app) uses bench, measure and results, never cli. tests/<folder>
-# may include what <folder> may, and its own folder's helpers.
+# may include what <folder> may, and the test helpers of tests/<those>.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 exec python3 - "$root" <<'PY'
@@ -38,8 +38,10 @@ for top in sorted(allowed) + ["tests"]:
                 if "/" not in target:  # a helper beside the file
                     edges.append(os.path.join(os.path.dirname(path), target))
                     continue
-                own_folder = os.path.dirname(target) == os.path.dirname(path)
-                if not own_folder and target.split("/")[0] not in allowed[layer]:
+                # Tests may also use the test helpers of the layers they may use.
+                bits = target.split("/")
+                used = bits[1] if bits[0] == "tests" and parts[0] == "tests" else bits[0]
+                if used not in allowed[layer]:
                     problems.append(f"{path}: includes {target}, above its layer {layer}")
                 edges.append(target)
             unit = os.path.splitext(path)[0]

@@ -1,8 +1,6 @@
 // The saved results: where they live, appending whole lines, reading them
-// back past torn or damaged lines, @last/@best/@N, and the listing.
+// back past torn or damaged lines, and @last/@best/@N.
 #include "results/history.h"
-#include "cli/history_listing.h"
-#include "results/result_json.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -16,56 +14,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "history_fixture.h"
+#include "results/result_json.h"
+
 namespace {
-
-namespace fs = std::filesystem;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::string Contents(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& file, const std::string& text) {
-  std::ofstream stream(file, std::ios::binary);
-  stream << text;
-}
-
-// A result as --json writes it, cut down to the fields the history reads.
-std::string Result(double score, int threads = 1, int seconds = 60) {
-  nlohmann::ordered_json json;
-  json["program"] = "zorvandi-bench";
-  json["threads"] = threads;
-  json["seconds"] = seconds;
-  json["seed"] = nullptr;
-  json["score"] = score;
-  json["verify"] = false;
-  return json.dump(2) + "\n";
-}
-
-class HistoryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zorvandi-history-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    // Two folders to create: data/ and data/zorvandi/.
-    file_ = folder_ / "data" / "zorvandi" / "results.jsonl";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  void Save(const std::string& result_json, std::time_t when = 1000000000) {
-    ASSERT_EQ(AppendHistoryLine(file_, HistoryLine(result_json, when)), "");
-  }
-
-  fs::path folder_;
-  fs::path file_;
-};
 
 TEST(HistoryFile, FollowsTheXdgBaseDirectoryRules) {
   const struct {
@@ -134,7 +86,6 @@ TEST_F(HistoryTest, MissingFileIsAnEmptyHistory) {
   const History history = ReadHistory(file_);
   EXPECT_EQ(history.error, "");
   EXPECT_TRUE(history.entries.empty());
-  EXPECT_TRUE(Has(HistoryListing(history), "no saved runs in " + file_.string())) << file_;
 }
 
 TEST_F(HistoryTest, TornLastLineIsSkippedWithAWarning) {
@@ -294,37 +245,6 @@ TEST_F(HistoryTest, BestNeedsAScore) {
   const HistoryPick pick = PickFromHistory(ReadHistory(file_), "@best");
   EXPECT_EQ(pick.entry, nullptr);
   EXPECT_EQ(pick.error, "@best: no saved run has a score");
-}
-
-TEST_F(HistoryTest, ListingWithSparkline) {
-  nlohmann::json verified = nlohmann::json::parse(Result(22.9, 2, 10));
-  verified["seed"] = 7;
-  verified["verify"] = true;
-  verified["health"] = {{"verdict", "clean"}};
-  verified["runs"] = nlohmann::json::array({{}, {}, {}});
-  Save(Result(11.36), 1000000000);
-  Save(verified.dump(), 1000000060);
-  nlohmann::json disturbed = nlohmann::json::parse(Result(8.19));
-  disturbed["health"] = "disturbed: other programs used 1.4 CPUs";
-  Save(disturbed.dump(), 1000003600);
-  nlohmann::json per_core = nlohmann::json::parse(Result(11.0, 1, 5));
-  per_core["per_core"] = {{{"cpu", 0}, {"score", 10.9}}, {{"cpu", 1}, {"score", 11.1}}};
-  per_core["runs"] = nlohmann::json::array({{}, {}});
-  Save(per_core.dump(), 1000007200);
-  const std::string listing = HistoryListing(ReadHistory(file_));
-  EXPECT_EQ(
-      listing,
-      " #  saved (UTC)       options                                  score  health\n"
-      "@1  2001-09-09 01:46  1 thread, 60 s                           11.36\n"
-      "@2  2001-09-09 01:47  2 threads, 10 s, 3 runs, seed 7, verify   22.9  clean\n"
-      "@3  2001-09-09 02:46  1 thread, 60 s                            8.19  disturbed: other "
-      "programs used 1.4 CPUs\n"
-      "@4  2001-09-09 03:46  1 thread, 5 s, per core, 2 CPUs             11\n"
-      "\n"
-      // The median is (11 + 11.36) / 2 = 11.18: 11.36 is 1.6 % above it,
-      // more than half a step of 3 %, one block up ("▇"); 11 is 1.6 % below,
-      // one block down ("▅"); 22.9 is far above and 8.19 27 % below.
-      "scores, oldest first: ▇█▁▅  8.19 to 22.9\n");
 }
 
 }  // namespace

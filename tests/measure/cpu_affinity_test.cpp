@@ -1,7 +1,6 @@
 // The CPUs this process may use, pinning threads to them, and the table of
 // scores CPU by CPU.
 #include "measure/cpu_affinity.h"
-#include "cli/per_core_table.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -118,19 +117,6 @@ TEST(SummarizeCores, MedianSpreadAndSlowCores) {
     EXPECT_NEAR(summary.spread, c.spread, 1e-12);
     EXPECT_EQ(summary.slow_cpus, c.slow);
   }
-}
-
-TEST(PerCoreTable, ScoresSpreadAndANoteForASlowCore) {
-  const std::vector<CoreScore> cores = {{0, 11.36}, {1, 11.2}, {2, 10.5}};
-  EXPECT_EQ(PerCoreTable(cores),
-            "cpu  score  vs median\n"
-            "  0  11.36     +1.4 %\n"
-            "  1   11.2     +0.0 %\n"
-            "  2   10.5     -6.2 %\n"
-            "median 11.2, spread 10.5 to 11.36 (7.7 % of the median)\n"
-            "note: CPU 2 scores 6.2 % below the median: a slow core, an efficiency core of a "
-            "hybrid CPU, or a core shared with other work\n");
-  EXPECT_EQ(PerCoreTable({}), "no CPUs were measured\n");
 }
 
 }  // namespace
