@@ -5,7 +5,6 @@
 #pragma once
 
 #include <atomic>
-#include <string>
 
 // Installs the handlers while it lives and puts back the ones before.
 class InterruptHandlers {
