@@ -19,6 +19,100 @@ std::string Percent(double share) {
                                      : fmt::format("{:.1f} %", share * 100.0);
 }
 
+void Disturbed(HealthVerdict& verdict, std::string reason) {
+  verdict.clean = false;
+  verdict.reasons.push_back(std::move(reason));
+}
+
+// The round threads' share of the CPU, and other programs' use of it.
+void JudgeCpuTime(const HealthFigures& figures, HealthVerdict& verdict) {
+  // The thread that got the least CPU speaks for the run.
+  std::optional<std::size_t> lowest;
+  bool share_unknown = figures.thread_cpu_share.empty();
+  for (std::size_t index = 0; index < figures.thread_cpu_share.size(); ++index) {
+    const auto& share = figures.thread_cpu_share[index];
+    if (!share) {
+      share_unknown = true;
+    } else if (!lowest || *share < *figures.thread_cpu_share[*lowest]) {
+      lowest = index;
+    }
+  }
+  const bool others_busy = figures.other_busy_cpus && *figures.other_busy_cpus > kMaxOtherBusyCpus;
+  std::string others_text;
+  if (figures.other_busy_cpus) {
+    others_text = fmt::format("other programs used {:.1f} CPUs", *figures.other_busy_cpus);
+  }
+  if (lowest && *figures.thread_cpu_share[*lowest] < kMinThreadCpuShare) {
+    std::string reason = figures.thread_cpu_share.size() == 1
+                             ? std::string("the round thread")
+                             : "round thread " + std::to_string(*lowest);
+    reason += " ran " + Percent(*figures.thread_cpu_share[*lowest]) + " of the time";
+    if (!others_text.empty()) reason += ": " + others_text;
+    Disturbed(verdict, reason);
+  } else if (others_busy) {
+    Disturbed(verdict, others_text + " on average");
+  }
+  if (share_unknown) verdict.unchecked.push_back("the round threads' CPU time");
+  if (!figures.machine_missing.empty()) {
+    verdict.unchecked.push_back("other programs' CPU use (" + figures.machine_missing + ")");
+  }
+}
+
+// Time the hypervisor gave to other guests.
+void JudgeSteal(const HealthFigures& figures, HealthVerdict& verdict) {
+  if (figures.steal_share) {
+    if (*figures.steal_share > kMaxStealShare) {
+      Disturbed(verdict, "the hypervisor gave " + Percent(*figures.steal_share) +
+                             " of the CPU time to other guests (steal)");
+    }
+  } else {
+    verdict.unchecked.push_back(figures.machine_missing.empty()
+                                    ? "steal time (not in /proc/stat)"
+                                    : "steal time (" + figures.machine_missing + ")");
+  }
+}
+
+// Thermal throttling during the run.
+void JudgeThrottling(const HealthFigures& figures, HealthVerdict& verdict) {
+  if (figures.throttle_events) {
+    if (*figures.throttle_events > 0) {
+      Disturbed(verdict,
+                fmt::format("the CPUs were throttled for heat {} time{}", *figures.throttle_events,
+                            *figures.throttle_events == 1 ? "" : "s"));
+    }
+  } else {
+    verdict.unchecked.push_back("thermal throttling (no thermal_throttle counters in /sys)");
+  }
+}
+
+// How far the clock moved.
+void JudgeClock(const HealthFigures& figures, HealthVerdict& verdict) {
+  if (figures.clock) {
+    if (figures.clock->min_mhz < kMinClockRatio * figures.clock->max_mhz) {
+      Disturbed(verdict,
+                fmt::format("the clock of the round's CPUs ranged from {:.0f} to {:.0f} MHz",
+                            figures.clock->min_mhz, figures.clock->max_mhz));
+    }
+  } else {
+    verdict.unchecked.push_back("the CPU clock (no cpufreq in /sys)");
+  }
+}
+
+// How far the rate drifted from the first fifth of the run to the last.
+void JudgeDrift(const HealthFigures& figures, HealthVerdict& verdict) {
+  if (figures.drift) {
+    if (std::abs(*figures.drift) > kMaxDrift) {
+      Disturbed(
+          verdict,
+          fmt::format("the rate {} {:.1f} % from the first fifth of the run to the last",
+                      *figures.drift < 0.0 ? "fell" : "rose", std::abs(*figures.drift) * 100.0));
+    }
+  } else {
+    verdict.unchecked.push_back(
+        fmt::format("drift (fewer than {} rounds in a fifth of the run)", kDriftMinRounds));
+  }
+}
+
 }  // namespace
 
 HealthSnapshot TakeHealthSnapshot(const std::filesystem::path& root) {
@@ -78,81 +172,11 @@ HealthFigures MeasureHealth(const HealthSnapshot& before, const HealthSnapshot& 
 
 HealthVerdict JudgeHealth(const HealthFigures& figures) {
   HealthVerdict verdict;
-  auto disturbed = [&](std::string reason) {
-    verdict.clean = false;
-    verdict.reasons.push_back(std::move(reason));
-  };
-
-  // The thread that got the least CPU speaks for the run.
-  std::optional<std::size_t> lowest;
-  bool share_unknown = figures.thread_cpu_share.empty();
-  for (std::size_t index = 0; index < figures.thread_cpu_share.size(); ++index) {
-    const auto& share = figures.thread_cpu_share[index];
-    if (!share) {
-      share_unknown = true;
-    } else if (!lowest || *share < *figures.thread_cpu_share[*lowest]) {
-      lowest = index;
-    }
-  }
-  const bool others_busy = figures.other_busy_cpus && *figures.other_busy_cpus > kMaxOtherBusyCpus;
-  std::string others_text;
-  if (figures.other_busy_cpus) {
-    others_text = fmt::format("other programs used {:.1f} CPUs", *figures.other_busy_cpus);
-  }
-  if (lowest && *figures.thread_cpu_share[*lowest] < kMinThreadCpuShare) {
-    std::string reason = figures.thread_cpu_share.size() == 1
-                             ? std::string("the round thread")
-                             : "round thread " + std::to_string(*lowest);
-    reason += " ran " + Percent(*figures.thread_cpu_share[*lowest]) + " of the time";
-    if (!others_text.empty()) reason += ": " + others_text;
-    disturbed(reason);
-  } else if (others_busy) {
-    disturbed(others_text + " on average");
-  }
-  if (share_unknown) verdict.unchecked.push_back("the round threads' CPU time");
-  if (!figures.machine_missing.empty()) {
-    verdict.unchecked.push_back("other programs' CPU use (" + figures.machine_missing + ")");
-  }
-
-  if (figures.steal_share) {
-    if (*figures.steal_share > kMaxStealShare) {
-      disturbed("the hypervisor gave " + Percent(*figures.steal_share) +
-                " of the CPU time to other guests (steal)");
-    }
-  } else {
-    verdict.unchecked.push_back(figures.machine_missing.empty()
-                                    ? "steal time (not in /proc/stat)"
-                                    : "steal time (" + figures.machine_missing + ")");
-  }
-
-  if (figures.throttle_events) {
-    if (*figures.throttle_events > 0) {
-      disturbed(fmt::format("the CPUs were throttled for heat {} time{}", *figures.throttle_events,
-                            *figures.throttle_events == 1 ? "" : "s"));
-    }
-  } else {
-    verdict.unchecked.push_back("thermal throttling (no thermal_throttle counters in /sys)");
-  }
-
-  if (figures.clock) {
-    if (figures.clock->min_mhz < kMinClockRatio * figures.clock->max_mhz) {
-      disturbed(fmt::format("the clock of the round's CPUs ranged from {:.0f} to {:.0f} MHz",
-                            figures.clock->min_mhz, figures.clock->max_mhz));
-    }
-  } else {
-    verdict.unchecked.push_back("the CPU clock (no cpufreq in /sys)");
-  }
-
-  if (figures.drift) {
-    if (std::abs(*figures.drift) > kMaxDrift) {
-      disturbed(fmt::format("the rate {} {:.1f} % from the first fifth of the run to the last",
-                            *figures.drift < 0.0 ? "fell" : "rose",
-                            std::abs(*figures.drift) * 100.0));
-    }
-  } else {
-    verdict.unchecked.push_back(
-        fmt::format("drift (fewer than {} rounds in a fifth of the run)", kDriftMinRounds));
-  }
+  JudgeCpuTime(figures, verdict);
+  JudgeSteal(figures, verdict);
+  JudgeThrottling(figures, verdict);
+  JudgeClock(figures, verdict);
+  JudgeDrift(figures, verdict);
   return verdict;
 }
 

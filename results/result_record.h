@@ -46,6 +46,8 @@ struct ResultRecord {
   std::vector<CoreScore> per_core;
   // When the result went to the history; none until then.
   std::optional<std::time_t> saved_at;
+  // New facts about a result (which program made it, ...) are added here and
+  // to results/result_json.cpp, which names each field once.
 
   bool Interrupted() const { return series.Interrupted(); }
   // The headline score: the median of the finished runs' scores; none for
