@@ -3,9 +3,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
-#include <sstream>
 
 #include "measure/system_files.h"
 
@@ -41,12 +42,10 @@ std::string GovernorWarning(const std::filesystem::path& root) {
 std::string BusyWarning(const std::filesystem::path& root, std::chrono::milliseconds moment) {
   const std::optional<double> others = MeasureOtherBusyCpus(root, moment);
   if (!others || *others <= kBusyCpusLimit) return {};
-  std::ostringstream text;
-  text.precision(2);
-  text << std::fixed << "other programs are keeping " << *others << " CPUs busy (measured over "
-       << moment.count() << " ms just now, above " << kBusyCpusLimit
-       << "): they would lower the score";
-  return text.str();
+  return fmt::format(
+      "other programs are keeping {:.2f} CPUs busy (measured over {} ms just now, above {:.2f}): "
+      "they would lower the score",
+      *others, moment.count(), kBusyCpusLimit);
 }
 
 }  // namespace
