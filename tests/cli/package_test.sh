@@ -137,7 +137,8 @@ for program in zorvandi zorvandi-bench; do
   fi
 done
 version=$("$bin/zorvandi-bench" --version) || fail "zorvandi-bench --version failed"
-[[ "$version" =~ ^zorvandi-bench\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "version line: $version"
+[ "$version" = "zorvandi-bench $(dpkg-deb -f "$deb" Version)" ] ||
+  fail "version line: $version, the package is $(dpkg-deb -f "$deb" Version)"
 echo "$version"
 if "$bin/zorvandi-bench" --seconds 1 >"$work/run.txt" 2>"$work/run.err"; then
   grep -qE '^score: [0-9]' "$work/run.txt" || fail "no score line in: $(cat "$work/run.txt")"
