@@ -98,7 +98,7 @@ echo "== licence"
 copyright="$work/copyright"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/zorvandi/copyright >"$copyright"
 licence_text=$(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE")
-packaged_text=$(sed -n '/^License: MIT$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//')
+packaged_text=$(sed -n '/^ Permission is hereby granted/,$p' "$copyright" | sed 's/^ //; s/^\.$//')
 [ -n "$licence_text" ] && [ "$packaged_text" = "$licence_text" ] ||
   fail "the packaged licence differs from LICENSE: $(diff <(echo "$licence_text") <(echo "$packaged_text"))"
 holder=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")
