@@ -3,6 +3,7 @@
 // when no platform can open, so the shell looks first.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 struct PlatformChoice {
@@ -34,3 +35,11 @@ inline constexpr std::string_view kNoDisplayMessage =
     "zorvandi: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
     "zorvandi-bench runs the same test without a window\n";
 inline constexpr int kNoDisplayExitStatus = 255;
+
+// Printed on standard error when the platform was chosen but could not open:
+// DISPLAY names an X server that does not answer, WAYLAND_DISPLAY a socket
+// that is not there, or the user's QT_QPA_PLATFORM cannot start. One line
+// that names the variable and its value; the program then ends with
+// kNoDisplayExitStatus. The arguments are those of ChoosePlatform.
+std::string DisplayNotThereMessage(const char* display, const char* wayland_display,
+                                   const char* qpa_platform);

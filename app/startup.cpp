@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QIcon>
 #include <cfenv>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "app/display_platform.h"
 #include "app/event_handlers.h"
 #include "app/event_loop.h"
 #include "app/fatal_report.h"
@@ -38,6 +41,36 @@ void AppendToOutputBox(std::string_view text) {
 
 constexpr BenchHost kWindowHost{&AppendToOutputBox, &ProcessEvents, &GetUptimeMs,
                                 &ReportFatalError};
+
+// Qt ends the process with an abort and a page of advice when the platform
+// it was given cannot open (a DISPLAY whose server does not answer, a
+// WAYLAND_DISPLAY whose socket is not there). While QApplication starts, its
+// messages are held back: a fatal one becomes the program's own one line
+// and exit status, as without any display; the others are written as Qt
+// would have written them once the application has started.
+std::vector<std::string> g_held_messages;
+
+void HoldStartUpMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    const std::string line =
+        DisplayNotThereMessage(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                               g_platform.empty() ? std::getenv("QT_QPA_PLATFORM") : nullptr);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::_Exit(kNoDisplayExitStatus);
+  }
+  g_held_messages.push_back(qFormatLogMessage(type, context, text).toStdString());
+}
+
+void StartApplication() {
+  const QtMessageHandler previous = qInstallMessageHandler(&HoldStartUpMessage);
+  Shell().application = new QApplication(g_argc, g_argv);
+  qInstallMessageHandler(previous);
+  for (std::string& message : g_held_messages) {
+    message += '\n';
+    std::fwrite(message.data(), 1, message.size(), stderr);
+  }
+  g_held_messages.clear();
+}
 
 void EnterProgramFolder() {
   std::error_code error;
@@ -73,7 +106,7 @@ void InitWindowServices() {
       g_argv[2] = g_platform.data();
       g_argc = 3;
     }
-    Shell().application = new QApplication(g_argc, g_argv);
+    StartApplication();
   }
   QGuiApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zorvandi.png")));

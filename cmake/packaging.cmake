@@ -1,8 +1,9 @@
 # Install rules for the two programs, their desktop files, manual pages and
 # documentation, and the Debian package built from them with `cpack -G DEB`
 # in a build folder. The package is reproducible: built twice from the same
-# commit with SOURCE_DATE_EPOCH set (tests/cli/package_test.sh takes it from
-# the last commit), it has the same bytes.
+# commit it has the same bytes, its time stamps being SOURCE_DATE_EPOCH or,
+# when that is not set, the time of the last commit
+# (cmake/source_date_epoch.cmake).
 include(GNUInstallDirs)
 
 find_program(ZORVANDI_GZIP gzip REQUIRED)
@@ -73,6 +74,9 @@ install(FILES ${zorvandi_changelog} DESTINATION ${zorvandi_doc_dir})
 install(FILES ${zorvandi_packaging}/copyright DESTINATION ${zorvandi_doc_dir})
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
+# cpack passes on only the CPACK_ variables.
+set(CPACK_ZORVANDI_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_PACKAGE_NAME zorvandi)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Zorvandi developers <zorvandi@example.invalid>")

@@ -3,8 +3,9 @@
 # the fuzz targets, the sanitizer build (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and the release build (unit, widget, package and
 # end-to-end tests). A preset fails when its build fails or ctest does; the
-# closing line counts the tests of all presets, and the exit status is 0 only
-# when nothing failed.
+# closing line counts the tests of all presets, passed, failed and skipped,
+# and lists each skipped test with its reason; the exit status is 0 only when
+# nothing failed.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 scripts/install-deps.sh || exit 1
@@ -17,6 +18,8 @@ unset DISPLAY WAYLAND_DISPLAY
 
 passed=0
 failed=0
+skipped=0
+skipped_list=()
 
 # run_preset <preset> [<ctest argument>...]
 run_preset() {
@@ -29,23 +32,30 @@ run_preset() {
     return
   fi
   echo "=== ${preset}: test"
-  # The count comes from ctest itself: how many tests the selection holds,
-  # and which of them failed or did not run (ctest lists both in
-  # LastTestsFailed.log). Its exit status decides whether the preset passed.
-  local total failures=0 status
-  total=$(ctest --preset "$preset" "$@" --show-only | sed -n 's/^Total Tests: \([0-9]*\)$/\1/p')
-  local failed_list="build/${preset}/Testing/Temporary/LastTestsFailed.log"
-  rm -f "$failed_list"
-  ctest --preset "$preset" "$@"
+  # The counts come from ctest's own report of the run (JUnit): passed,
+  # failed, and skipped with the reason each test gave. ctest's exit status
+  # decides whether the preset passed.
+  local report="$PWD/build/${preset}/Testing/results.xml" status counts line
+  rm -f "$report"
+  ctest --preset "$preset" --output-junit "$report" "$@"
   status=$?
-  if [ -f "$failed_list" ]; then failures=$(grep -c . "$failed_list"); fi
-  if [ "$status" -ne 0 ] && [ "$failures" -eq 0 ]; then
-    echo "=== ${preset}: ctest failed (status ${status}) without naming a test"
-    failures=1
+  if ! counts=$(python3 scripts/test_counts.py "$report" 2>&1); then
+    echo "=== ${preset}: no report of the tests (ctest status ${status}): ${counts}"
+    failed=$((failed + 1))
+    return
   fi
-  total=${total:-0}
-  if [ "$total" -gt "$failures" ]; then passed=$((passed + total - failures)); fi
-  failed=$((failed + failures))
+  local preset_passed preset_failed preset_skipped
+  read -r preset_passed preset_failed preset_skipped <<<"$(head -n 1 <<<"$counts")"
+  while IFS= read -r line; do
+    [ -n "$line" ] && skipped_list+=("${preset}: ${line}")
+  done < <(tail -n +2 <<<"$counts")
+  if [ "$status" -ne 0 ] && [ "$preset_failed" -eq 0 ]; then
+    echo "=== ${preset}: ctest failed (status ${status}) without naming a test"
+    preset_failed=1
+  fi
+  passed=$((passed + preset_passed))
+  failed=$((failed + preset_failed))
+  skipped=$((skipped + preset_skipped))
 }
 
 # Each preset builds what it tests (the fuzz and asan presets leave the rest
@@ -60,5 +70,6 @@ run_preset asan
 run_preset release
 
 echo
-echo "All presets: ${passed} passed, ${failed} failed"
+echo "All presets: ${passed} passed, ${failed} failed, ${skipped} skipped"
+for line in "${skipped_list[@]}"; do echo "  skipped: ${line}"; done
 [ "$failed" -eq 0 ]

@@ -47,4 +47,30 @@ TEST(ChoosePlatform, NoDisplayMessageIsOneLineThatNamesTheCommand) {
   EXPECT_EQ(kNoDisplayExitStatus, 255);
 }
 
+TEST(DisplayNotThereMessage, NamesTheVariableThatNamedTheDisplay) {
+  const struct {
+    const char* display;
+    const char* wayland_display;
+    const char* qpa_platform;
+    std::string_view message;
+  } cases[] = {
+      {":99", nullptr, nullptr,
+       "zorvandi: the X display DISPLAY=:99 does not answer; zorvandi-bench runs the same test "
+       "without a window\n"},
+      // X is the choice where both are set, so X is the one that failed.
+      {"host:3.0", "wayland-0", "",
+       "zorvandi: the X display DISPLAY=host:3.0 does not answer; zorvandi-bench runs the same "
+       "test without a window\n"},
+      {"", "wayland-9", nullptr,
+       "zorvandi: the Wayland display WAYLAND_DISPLAY=wayland-9 is not there; zorvandi-bench "
+       "runs the same test without a window\n"},
+      {":0", "wayland-0", "wayland",
+       "zorvandi: the platform QT_QPA_PLATFORM=wayland did not open; zorvandi-bench runs the "
+       "same test without a window\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DisplayNotThereMessage(c.display, c.wayland_display, c.qpa_platform), c.message);
+  }
+}
+
 }  // namespace

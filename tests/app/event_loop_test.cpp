@@ -59,6 +59,11 @@ bool UpperHalvesInUse() {
   return (low & (1u << 2)) != 0;
 }
 
+// Puts data into the upper half of YMM0, as Qt's AVX routines may leave it.
+// Plain assembly in a function built without AVX, so that the compiler adds
+// no VZEROUPPER of its own; called only where the CPU has AVX.
+void DirtyUpperHalves() { asm volatile("vpcmpeqd %%ymm0, %%ymm0, %%ymm0" ::: "xmm0"); }
+
 // Counts the paint events that reach a widget.
 class PaintCounter : public QObject {
  public:
@@ -68,6 +73,45 @@ class PaintCounter : public QObject {
     return false;
   }
 };
+#endif
+
+#if defined(__x86_64__)
+struct MarkSeries {
+  int dirty_calls = 0;    // marks that began with the upper halves in use
+  int painted_marks = 0;  // marks whose output box was painted within a second
+  int dirty_returns = 0;  // calls of the host that returned with them in use
+};
+
+// Twenty marks as in a run: each a mark, then the host's steps until the
+// output box is painted. With `dirty`, each call of the host begins with the
+// upper halves in use, and the mark and the steps that painted are judged;
+// without, every call is.
+MarkSeries RunMarks(bool dirty) {
+  const BenchHost& host = CurrentBenchHost();
+  QWidget* viewport = fixture::Control<QPlainTextEdit>(form::编辑框1)->viewport();
+  PaintCounter paints;
+  viewport->installEventFilter(&paints);
+  MarkSeries series;
+  for (int mark = 0; mark < 20; ++mark) {
+    if (dirty) {
+      DirtyUpperHalves();
+      series.dirty_calls += UpperHalvesInUse() ? 1 : 0;
+    }
+    host.append_text("|");
+    series.dirty_returns += UpperHalvesInUse() ? 1 : 0;
+    const int before = paints.count;
+    QElapsedTimer timer;
+    timer.start();
+    while (paints.count == before && timer.elapsed() < 1000) {
+      if (dirty) DirtyUpperHalves();
+      host.process_events();
+      if (!dirty || paints.count > before) series.dirty_returns += UpperHalvesInUse() ? 1 : 0;
+    }
+    series.painted_marks += paints.count > before ? 1 : 0;
+  }
+  viewport->removeEventFilter(&paints);
+  return series;
+}
 #endif
 
 }  // namespace
@@ -99,28 +143,21 @@ class EventLoopTest : public QObject {
   // the core's SSE code runs slower until they are cleared. So the window's
   // host hands control back with them clear after each pass that painted the
   // output box, as in a run: a mark, then the steps until the box is painted.
+  // Qt's own code may or may not dirty them on a given machine, so a second
+  // series starts each call with the upper halves in use on purpose: a host
+  // that does not clear them fails there whatever Qt does. (Most calls of
+  // process_events only look at a flag and return, leaving the state as it
+  // was; the ones that painted went through Qt.)
   void the_window_host_returns_with_the_upper_vector_halves_clear() {
 #if defined(__x86_64__)
     if (!CanSeeUpperHalves()) QSKIP("this CPU cannot report its AVX register state");
-    const BenchHost& host = CurrentBenchHost();
-    QWidget* viewport = fixture::Control<QPlainTextEdit>(form::编辑框1)->viewport();
-    PaintCounter paints;
-    viewport->installEventFilter(&paints);
-
-    int dirty_returns = 0;
-    for (int mark = 0; mark < 20; ++mark) {
-      host.append_text("|");
-      dirty_returns += UpperHalvesInUse() ? 1 : 0;
-      const int before = paints.count;
-      QElapsedTimer timer;
-      timer.start();
-      while (paints.count == before && timer.elapsed() < 1000) {
-        host.process_events();
-        dirty_returns += UpperHalvesInUse() ? 1 : 0;
-      }
-      QVERIFY(paints.count > before);
-    }
-    QCOMPARE(dirty_returns, 0);
+    const MarkSeries as_it_comes = RunMarks(false);
+    QCOMPARE(as_it_comes.painted_marks, 20);
+    QCOMPARE(as_it_comes.dirty_returns, 0);
+    const MarkSeries dirtied = RunMarks(true);
+    QCOMPARE(dirtied.dirty_calls, 20);
+    QCOMPARE(dirtied.painted_marks, 20);
+    QCOMPARE(dirtied.dirty_returns, 0);
 #else
     QSKIP("x86-64 only");
 #endif

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/byte_set.h"
+#include "bench/score.h"
 #include "cli/options.h"
 #include "run_program.h"
 #include "schema_check.h"
@@ -72,6 +73,10 @@ TEST(BenchProgram, TwoSecondJsonRun) {
   EXPECT_GE(json["elapsed_ms_per_thread"][0].get<double>(), 2001.0);
   // At least one round in two seconds is at least 30 rounds a minute.
   EXPECT_GT(json["score"].get<double>(), 0.29);
+  // The score is the time rule's for these rounds in this time, scaled to a
+  // minute (the rule's known answers are in tests/bench/score_test.cpp).
+  EXPECT_DOUBLE_EQ(json["score"].get<double>(),
+                   MinuteScore(rounds, json["elapsed_ms_per_thread"][0].get<double>(), 2));
   EXPECT_EQ(json["score_per_thread"][0], json["score"]);
   EXPECT_FALSE(json["score_text"].get<std::string>().empty());
   EXPECT_EQ(json["verify"], false);

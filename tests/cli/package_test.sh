@@ -10,8 +10,13 @@ cpack=$2
 source_dir=$3
 work=$(mktemp -d /tmp/zorvandi-package-XXXXXX)
 window_pid=
+xvfb_pid=
 cleanup() {
   if [ -n "$window_pid" ]; then kill "$window_pid" 2>/dev/null; fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -22,14 +27,14 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Every time stamp in the package is the time of the last commit (or, outside
-# a git checkout, of the last changelog entry), whenever it is built.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null) ||
-    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -STimestamp)
+# The package build takes every time stamp from the last commit by itself
+# (or, outside a git checkout, from the last changelog entry); the caller
+# need not know the rule, so the test does not set SOURCE_DATE_EPOCH.
+unset SOURCE_DATE_EPOCH
+if ! expected_epoch=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null); then
+  expected_epoch=$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -STimestamp)
 fi
-export SOURCE_DATE_EPOCH
-echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" +%FT%TZ))"
+echo "last commit: $expected_epoch ($(date -u -d "@$expected_epoch" +%FT%TZ))"
 
 # $1: the output folder.
 build_package() {
@@ -58,6 +63,10 @@ else
   diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$again") | head -n 20
   fail "two builds of the package differ"
 fi
+# Every file is dated by the last commit.
+dates=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time --utc | awk '{print $4 "T" $5}' | sort -u)
+[ "$dates" = "$(date -u -d "@$expected_epoch" +%F)T$(date -u -d "@$expected_epoch" +%T)" ] ||
+  fail "the files are not dated by the last commit: $dates"
 # The data archive lists its files in name order.
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/listed"
 LC_ALL=C sort -c "$work/listed" || fail "the data archive is not sorted by name"
@@ -82,6 +91,20 @@ for path in ./usr/bin/zorvandi ./usr/bin/zorvandi-bench \
     ./usr/share/doc/zorvandi/zorvandi-bench.schema.json; do
   grep -qxF "$path" "$work/contents" && echo "has $path" || fail "the package lacks $path"
 done
+
+echo "== licence"
+# The copyright file carries the licence of LICENSE, in Debian's format: each
+# line indented by one space, an empty line written as " .".
+copyright="$work/copyright"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/zorvandi/copyright >"$copyright"
+licence_text=$(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE")
+packaged_text=$(sed -n '/^ Permission is hereby granted/,$p' "$copyright" | sed 's/^ //; s/^\.$//')
+[ -n "$licence_text" ] && [ "$packaged_text" = "$licence_text" ] ||
+  fail "the packaged licence differs from LICENSE: $(diff <(echo "$licence_text") <(echo "$packaged_text"))"
+holder=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")
+grep -qxF "Copyright: $holder" "$copyright" || fail "the copyright file does not name $holder"
+grep -qxF "Files: *" "$copyright" && grep -qxF "License: MIT" "$copyright" ||
+  fail "the copyright file does not put every file under MIT"
 
 echo "== control fields"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -114,7 +137,8 @@ for program in zorvandi zorvandi-bench; do
   fi
 done
 version=$("$bin/zorvandi-bench" --version) || fail "zorvandi-bench --version failed"
-[[ "$version" =~ ^zorvandi-bench\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "version line: $version"
+[ "$version" = "zorvandi-bench $(dpkg-deb -f "$deb" Version)" ] ||
+  fail "version line: $version, the package is $(dpkg-deb -f "$deb" Version)"
 echo "$version"
 if "$bin/zorvandi-bench" --seconds 1 >"$work/run.txt" 2>"$work/run.err"; then
   grep -qE '^score: [0-9]' "$work/run.txt" || fail "no score line in: $(cat "$work/run.txt")"
@@ -146,19 +170,40 @@ launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:
 [ -f "$root/usr/share/applications/$launchable" ] ||
   fail "the metadata launches '$launchable', which the package lacks"
 
-# The window program takes no arguments; it must start and stay up.
-QT_QPA_PLATFORM=offscreen "$bin/zorvandi" >"$work/window.log" 2>&1 &
-window_pid=$!
-sleep 1
-if kill -0 "$window_pid" 2>/dev/null; then
-  echo "zorvandi is up after a second"
-  kill "$window_pid"
-  wait "$window_pid" 2>/dev/null
+# The window program opens its window, titled as the user sees it, on an X
+# server of its own; Esc closes it and the program ends with exit code 0.
+title="硬件速度测试 Zorvandi"
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+if read -r -t 10 display_number <"$work/displayfd"; then
+  DISPLAY=":$display_number" "$bin/zorvandi" >"$work/window.log" 2>&1 &
+  window_pid=$!
+  wid=""
+  deadline=$((SECONDS + 20))
+  while [ -z "$wid" ] && ((SECONDS < deadline)) && kill -0 "$window_pid" 2>/dev/null; do
+    wid=$(DISPLAY=":$display_number" xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)
+    [ -n "$wid" ] || sleep 0.05
+  done
+  if [ -n "$wid" ]; then
+    echo "zorvandi shows its window '$title'"
+    DISPLAY=":$display_number" xdotool key --window "$wid" Escape 2>/dev/null
+    deadline=$((SECONDS + 10))
+    while kill -0 "$window_pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.05; done
+    if kill -0 "$window_pid" 2>/dev/null; then
+      fail "zorvandi did not end after Esc"
+    else
+      wait "$window_pid"
+      status=$?
+      [ "$status" -eq 0 ] || fail "zorvandi ended with status $status after Esc: $(cat "$work/window.log")"
+      window_pid=
+    fi
+  else
+    fail "zorvandi showed no window '$title': $(cat "$work/window.log")"
+  fi
 else
-  cat "$work/window.log"
-  fail "zorvandi did not stay up"
+  fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 fi
-window_pid=
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

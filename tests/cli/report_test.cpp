@@ -169,9 +169,16 @@ TEST(TextReport, RoundTimesRateAndHealthOfARun) {
                   "50.000 ms\n"))
       << report;
   // The slow round is the 11th of 100: the fifth of 40 slices dips by its
-  // part there.
-  EXPECT_TRUE(Has(report, "\nrate: ▆▆▆▆"));
-  EXPECT_TRUE(Has(report, "; ▆ the median rate, a step 3 %)\n")) << report;
+  // part there. The run's 5010 ms make slices of 125.25 ms; the fifth
+  // (501 to 626.25 ms) holds 59/60 of the slow round, one whole round and
+  // 16.25/50 of the next: 2.3083 rounds where a steady slice holds 2.505, a
+  // rate of 0.9215 of the median, (0.9215 - 1 + 0.015) / 0.03 = -2.1, so
+  // three steps below "▆": "▃". The fourth slice, 1 ms of the slow round
+  // among 124.25 ms of steady ones, stands at 0.9987 of the median: "▆".
+  EXPECT_TRUE(Has(report,
+                  "\nrate: ▆▆▆▆▃▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆ (40 slices of the run; ▆ "
+                  "the median rate, a step 3 %)\n"))
+      << report;
   EXPECT_TRUE(Has(report,
                   "\nhealth figures: round thread CPU 99.5 %; other programs 0.10 CPUs; steal "
                   "0.0 %; throttle events 0; clock 2900/2950/3000 MHz (min/median/max); drift "
@@ -267,7 +274,8 @@ TEST(JsonReport, HoldsEveryRunWithItsTimesAndHealth) {
   EXPECT_EQ(second["rounds"], 12);
   EXPECT_EQ(second["round_ms_per_thread"][0].size(), 12u);
   EXPECT_EQ(second["round_ms"]["median"], 50.0);
-  EXPECT_EQ(second["sparkline"].get<std::string>().size(), 40u * 3u);
+  // Twelve rounds of 50 ms each: a steady rate, the median in every slice.
+  EXPECT_EQ(second["sparkline"], "▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆▆");
   EXPECT_EQ(second["health"]["verdict"], "clean");
   EXPECT_EQ(second["health"]["thread_cpu_share"], nlohmann::json({0.995}));
   EXPECT_EQ(second["health"]["clock_mhz"]["samples"], 12);

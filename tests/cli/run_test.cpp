@@ -191,18 +191,35 @@ TEST(RunHealth, TwoBusyProcessesStartedDuringTheRunMakeItDisturbed) {
 TEST(RunHealth, AnIdleRunLosesNoTimeToOtherPrograms) {
   // Only an idle machine can show it: other helpers' work (a build, another
   // test) makes the run disturbed, rightly.
-  const std::optional<double> before = MeasureOtherBusyCpus("/", std::chrono::seconds(1));
-  ASSERT_TRUE(before) << "no /proc/stat";
-  if (*before > 0.1) {
-    GTEST_SKIP() << "the machine is not idle: other programs keep " << *before << " CPUs busy";
+  // Other programs come and go (a build's last link, the end of the test
+  // before): the test waits up to ten seconds for an idle second, and runs
+  // again, up to three times, when others started during the run, before it
+  // gives up with a skip.
+  constexpr int kIdleTries = 10;
+  constexpr int kRunTries = 3;
+  nlohmann::json json;
+  for (int run_try = 0; run_try < kRunTries; ++run_try) {
+    std::optional<double> before;
+    for (int idle_try = 0; idle_try < kIdleTries; ++idle_try) {
+      before = MeasureOtherBusyCpus("/", std::chrono::seconds(1));
+      ASSERT_TRUE(before) << "no /proc/stat";
+      if (*before <= 0.1) break;
+    }
+    if (*before > 0.1) {
+      GTEST_SKIP() << "the machine is not idle: other programs keep " << *before
+                   << " CPUs busy after " << kIdleTries << " s";
+    }
+    const ProgramRun run = RunProgram(kProgram, {"--seconds", "3", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    json = nlohmann::json::parse(run.out);
+    const nlohmann::json& others = json["runs"][0]["health"]["other_busy_cpus"];
+    if (!others.is_number() || others.get<double>() <= 0.25) break;
+    if (run_try + 1 == kRunTries) {
+      GTEST_SKIP() << "other programs started during each of " << kRunTries
+                   << " runs: " << json["runs"][0]["health"];
+    }
   }
-  const ProgramRun run = RunProgram(kProgram, {"--seconds", "3", "--json"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  const nlohmann::json json = nlohmann::json::parse(run.out);
   const nlohmann::json& health = json["runs"][0]["health"];
-  if (health["other_busy_cpus"].is_number() && health["other_busy_cpus"].get<double>() > 0.25) {
-    GTEST_SKIP() << "other programs started during the run: " << health;
-  }
   // Nothing takes the round thread's CPU on an idle machine, so neither the
   // thread's share nor other programs may be a reason. The machine's own
   // speed can still move by itself (a virtual machine's host drifts by 5 to

@@ -8,43 +8,36 @@ start_x 1024x768
 start_wm
 start_app "$1"
 wid=$(wait_for_window "硬件速度测试 Zorvandi")
-sleep 0.3
+wait_for_active "$wid"
 
 # Space on the focused start button starts the CPU test.
 edit_box="328x312+112+48"
 empty=$(region_hash "$wid" "$edit_box")
 xdotool key space
-deadline=$((SECONDS + 10))
-until [ "$(region_hash "$wid" "$edit_box")" != "$empty" ]; do
-  ((SECONDS < deadline)) || fail "the CPU test wrote nothing"
-  sleep 0.1
-done
+wait_for_region_change "$wid" "$edit_box" "$empty" "the CPU test wrote nothing" 10 >/dev/null
 
 # During the run the disabled start button keeps the focus and its keys get
-# no handling: Tab, Esc and Enter do nothing.
-xdotool key Tab Escape Return
-sleep 0.3
-[[ $(xwininfo -id "$wid") == *IsViewable* ]] || fail "a key on the disabled start button closed the window"
-# The window stays responsive: a click on cpu测试选择框 unticks it.
+# no handling: Tab, Esc and Enter do nothing. The window stays responsive: a
+# click on cpu测试选择框 unticks it, and once that shows, the keys before it
+# have been handled too.
 cpu_box="96x24+14+56"
 ticked=$(region_hash "$wid" "$cpu_box")
+xdotool key Tab Escape Return
 xdotool mousemove --window "$wid" 20 68 click 1
-deadline=$((SECONDS + 5))
-until [ "$(region_hash "$wid" "$cpu_box")" != "$ticked" ]; do
-  ((SECONDS < deadline)) || fail "a click during the run was not handled"
-  sleep 0.05
-done
+wait_for_region_change "$wid" "$cpu_box" "$ticked" "a click during the run was not handled" >/dev/null
+[[ $(xwininfo -id "$wid") == *IsViewable* ]] || fail "a key on the disabled start button closed the window"
 
 # Close it through the close box while the test runs.
 read -r x y w h <<<"$(frame_geometry "$wid")"
 xdotool mousemove $((x + w - 10)) $((y + 10)) click 1
 wait_for_window_gone "$wid" 5
 box=$(wait_for_window "错误" 10)
-# The report stays up until it is dismissed.
+# The report stays up until it is dismissed: still there a second later (a
+# time to look, not a wait for something).
 sleep 1
+[[ $(xwininfo -id "$box") == *IsViewable* ]] || fail "the report closed by itself"
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended before its report was dismissed"
 screenshot "${ZORVANDI_E2E_REPORT_SHOT:-/tmp/zorvandi-report.png}"
 xdotool windowactivate --sync "$box" key Return
 wait_for_exit 10
 [ "$APP_STATUS" = 255 ] || fail "exit status after the report: $APP_STATUS"
-echo "PASS"

@@ -10,7 +10,7 @@ start_x 1024x768
 start_wm
 start_app "$1"
 wid=$(wait_for_window "硬件速度测试 Zorvandi")
-sleep 0.3
+wait_for_active "$wid"
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$APP_PID/status"; }
 idle_rss=$(rss_kb)
@@ -24,34 +24,34 @@ edit_box="328x312+112+48"
 empty=$(region_hash "$wid" "$edit_box")
 xdotool key space
 started=$SECONDS
-deadline=$((SECONDS + 10))
-until [ "$(region_hash "$wid" "$edit_box")" != "$empty" ]; do
-  ((SECONDS < deadline)) || fail "the CPU test wrote nothing"
-  sleep 0.1
-done
+wait_for_region_change "$wid" "$edit_box" "$empty" "the CPU test wrote nothing" 10 >/dev/null
 
 # While the test runs: type into the output box (a click low in the box puts
 # the caret at the end of its text), then untick and tick the CPU box.
 click_at 270 330
 xdotool type --delay 30 "xyz"
-sleep 0.5
 cpu_box="96x24+14+56"
 ticked=$(region_hash "$wid" "$cpu_box")
 click_at 24 68
-sleep 0.5
-[ "$(region_hash "$wid" "$cpu_box")" != "$ticked" ] || fail "the CPU box did not toggle during the run"
+wait_for_region_change "$wid" "$cpu_box" "$ticked" "the CPU box did not untick during the run" >/dev/null
 click_at 24 68
+wait_for_region "$wid" "$cpu_box" "$ticked" "the CPU box did not tick again during the run"
 
-# Memory while the rounds run.
+# Memory while the rounds run, until the run has ended: the start button,
+# disabled while the rounds run, then looks enabled again.
+button="56x24+464+48"
+disabled=$(region_hash "$wid" "$button")
 peak_rss=0
 first_rss=""
-while ((SECONDS - started < 58)); do
-  rss=$(rss_kb)
-  [ -n "$first_rss" ] || first_rss=$rss
-  ((rss > peak_rss)) && peak_rss=$rss
-  sleep 2
+last_rss=""
+deadline=$((started + 100))
+while [ "$(region_hash "$wid" "$button")" = "$disabled" ]; do
+  ((SECONDS < deadline)) || fail "the start button was not enabled again within 100 s"
+  last_rss=$(rss_kb)
+  [ -n "$first_rss" ] || first_rss=$last_rss
+  ((last_rss > peak_rss)) && peak_rss=$last_rss
+  sleep 1
 done
-last_rss=$(rss_kb)
 echo "resident memory: idle ${idle_rss} kB, first in run ${first_rss} kB, last in run ${last_rss} kB, peak ${peak_rss} kB"
 
 # After the minute: copy the whole box as a user would, until the result line
@@ -93,4 +93,3 @@ xdotool key Escape
 wait_for_window_gone "$wid" 5
 wait_for_exit 10
 [ "$APP_STATUS" = 0 ] || fail "exit status after Esc: $APP_STATUS"
-echo "PASS"

@@ -42,6 +42,22 @@ trap cleanup EXIT
 # instead of going on with an empty result.
 trap 'exit 1' USR1
 
+# The exit status by which ctest counts a test as skipped (SKIP_RETURN_CODE in
+# CMakeLists.txt): a test that cannot run here says why and ends with it.
+SKIP_STATUS=77
+skip() {
+  echo "SKIP: $*"
+  exit "$SKIP_STATUS"
+}
+
+# Skips the test unless each of the commands is installed.
+require() {
+  local command
+  for command in "$@"; do
+    command -v "$command" >/dev/null || skip "$command is not installed"
+  done
+}
+
 fail() {
   echo "FAIL: $*" >&2
   # What the program said, such as a sanitizer's report.
@@ -56,6 +72,7 @@ fail() {
 # Starts Xvfb on a free display (Xvfb picks it, -displayfd reports it) and
 # exports DISPLAY. $1: the screen size, e.g. 1024x768 (default).
 start_x() {
+  require Xvfb xdotool xprop xwininfo import
   local size=${1:-1024x768}
   local fifo="$HARNESS_TMP/displayfd"
   mkfifo "$fifo"
@@ -72,6 +89,7 @@ start_x() {
 
 # Starts openbox and waits until it manages the screen.
 start_wm() {
+  require openbox
   openbox --sm-disable >"$HARNESS_TMP/openbox.log" 2>&1 &
   HARNESS_PIDS+=($!)
   local i
@@ -106,6 +124,45 @@ wait_for_window() {
     sleep 0.02
   done
   fail "no window named '$name' within ${timeout}s"
+}
+
+# Waits until the window manager has framed the window $1 (its frame extents
+# are published) and made it the active one, so that keys reach it; fails
+# after $2 seconds (default 10).
+wait_for_active() {
+  local wid=$1 timeout=${2:-10}
+  local deadline=$((SECONDS + timeout))
+  while ((SECONDS < deadline)); do
+    if [[ $(xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null) == *=* ]] &&
+      [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]; then
+      return 0
+    fi
+    sleep 0.02
+  done
+  fail "window $wid not framed and active after ${timeout}s"
+}
+
+# Waits until the region $2 (WxH+X+Y) of window $1 shows the fingerprint $3
+# (region_hash); $4: what is awaited, for the failure; $5: seconds (default 5).
+wait_for_region() {
+  local wid=$1 region=$2 hash=$3 what=$4 timeout=${5:-5}
+  local deadline=$((SECONDS + timeout))
+  until [ "$(region_hash "$wid" "$region")" = "$hash" ]; do
+    ((SECONDS < deadline)) || fail "$what (not within ${timeout}s)"
+    sleep 0.02
+  done
+}
+
+# Waits until the region $2 of window $1 no longer shows the fingerprint $3
+# and prints the new one; $4: what is awaited; $5: seconds (default 5).
+wait_for_region_change() {
+  local wid=$1 region=$2 old=$3 what=$4 timeout=${5:-5}
+  local deadline=$((SECONDS + timeout)) now
+  while now=$(region_hash "$wid" "$region") && [ "$now" = "$old" ]; do
+    ((SECONDS < deadline)) || fail "$what (not within ${timeout}s)"
+    sleep 0.02
+  done
+  echo "$now"
 }
 
 # Waits until the window $1 is gone (unmapped or destroyed); fails after $2 s.
@@ -187,6 +244,8 @@ ms_since_start() {
 # has none.
 start_weston() {
   local mode=${1:-} size=${2:-1024x768}
+  require weston weston-screenshooter
+  if [ "$mode" = --xwayland ]; then require Xwayland; fi
   local backend=(--backend=headless-backend.so --use-pixman)
   WESTON_X_DISPLAY=""
   if [ "$mode" = --x11 ]; then

@@ -11,7 +11,7 @@ start_x 1600x1200
 start_wm
 QT_SCALE_FACTOR=2 start_app "$program"
 wid=$(wait_for_window "$title")
-sleep 0.5  # the frame extents arrive after the window is mapped
+wait_for_active "$wid"  # the frame extents arrive after the window is mapped
 
 read -r x y w h <<<"$(frame_geometry "$wid")"
 extents=$(xprop -id "$wid" _NET_FRAME_EXTENTS | sed -n 's/.*= //p')
@@ -63,4 +63,3 @@ done
 xdotool key Escape
 wait_for_exit 10
 [ "$APP_STATUS" = 0 ] || fail "exit status after Esc: $APP_STATUS"
-echo "PASS"

@@ -7,7 +7,7 @@ start_x 400x300
 start_wm
 start_app "$1"
 wid=$(wait_for_window "硬件速度测试 Zorvandi")
-sleep 0.3
+wait_for_active "$wid"
 read -r x y w h <<<"$(frame_geometry "$wid")"
 echo "outer geometry: ${w}x${h}+${x}+${y}"
 [ "$w" -eq 553 ] && [ "$h" -eq 426 ] || fail "outer size ${w}x${h}"
@@ -15,4 +15,3 @@ echo "outer geometry: ${w}x${h}+${x}+${y}"
 xdotool key Escape
 wait_for_exit 10
 [ "$APP_STATUS" = 0 ] || fail "exit status: $APP_STATUS"
-echo "PASS"

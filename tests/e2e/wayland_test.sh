@@ -24,14 +24,19 @@ start_app "$program"
 # Found through X, so the program took the X platform.
 wid=$(wait_for_window "$title" 20)
 echo "X window $wid shown $(ms_since_start) ms after the program started"
-sleep 0.5
-info=$(xwininfo -id "$wid")
-w=$(sed -n 's/.*Width: *//p' <<<"$info")
-h=$(sed -n 's/.*Height: *//p' <<<"$info")
-echo "client size ${w}x${h}"
 # weston's frame is drawn outside the X window and not published to X
-# clients (no _NET_FRAME_EXTENTS), so the client area is the whole stored size.
-[ "$w" -eq 553 ] && [ "$h" -eq 426 ] || fail "client size ${w}x${h}"
+# clients (no _NET_FRAME_EXTENTS), so the client area is the whole stored
+# size, once weston has taken the window's size.
+deadline=$((SECONDS + 10))
+while true; do
+  info=$(xwininfo -id "$wid")
+  w=$(sed -n 's/.*Width: *//p' <<<"$info")
+  h=$(sed -n 's/.*Height: *//p' <<<"$info")
+  [ "$w" -eq 553 ] && [ "$h" -eq 426 ] && break
+  ((SECONDS < deadline)) || fail "client size ${w}x${h}"
+  sleep 0.02
+done
+echo "client size ${w}x${h}"
 hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
 min=$(sed -n 's/.*minimum size: \([0-9]* by [0-9]*\).*/\1/p' <<<"$hints")
 max=$(sed -n 's/.*maximum size: \([0-9]* by [0-9]*\).*/\1/p' <<<"$hints")
@@ -74,11 +79,15 @@ echo "WAYLAND_DISPLAY=$WAYLAND_DISPLAY DISPLAY=${DISPLAY:-(unset)}"
 start_app "$program"
 wait_for_wayland_window
 echo "Wayland window shown $(ms_since_start) ms after the program started"
-sleep 2
-kill -0 "$APP_PID" 2>/dev/null || fail "the window did not stay open: $(cat "$HARNESS_TMP/app.err")"
 # The window geometry, Qt's own frame included, is the stored outer size;
 # the compositor is told the same smallest and largest size, so it cannot be
 # resized.
+deadline=$((SECONDS + 10))
+until [ "$(last_request set_window_geometry)" = "0, 0, 553, 426" ]; do
+  kill -0 "$APP_PID" 2>/dev/null || fail "the window did not stay open: $(cat "$HARNESS_TMP/app.err")"
+  ((SECONDS < deadline)) || break
+  sleep 0.05
+done
 geometry=$(last_request set_window_geometry)
 min=$(last_request set_min_size)
 max=$(last_request set_max_size)
@@ -116,6 +125,7 @@ until keyboard_held; do
   ((SECONDS < deadline)) || fail "the window did not get the keyboard"
   sleep 0.05
 done
+# Still held a moment later (a time to look, not a wait for something).
 sleep 0.5
 keyboard_held || fail "the window lost the keyboard"
 DISPLAY=$WESTON_X_DISPLAY xdotool key Escape
@@ -123,4 +133,3 @@ wait_for_exit 10
 [ "$APP_STATUS" = 0 ] || fail "exit status after Esc under Wayland: $APP_STATUS
 $(grep -E "wl_keyboard|xdg_toplevel@[0-9]*\.(configure|close)|xdg_surface@[0-9]*\.configure" "$HARNESS_TMP/weston.log" | tail -n 20)"
 echo "Esc: exit status 0"
-echo "PASS"

@@ -7,12 +7,13 @@ source "$(dirname "$0")/harness.sh"
 program=$1
 title="硬件速度测试 Zorvandi"
 
+require xclip
 start_x 1024x768
 start_wm
 start_app "$program"
 wid=$(wait_for_window "$title")
 echo "window shown $(ms_since_start) ms after the program started"
-sleep 0.3  # the frame extents arrive after the window is mapped
+wait_for_active "$wid"  # the frame extents arrive after the window is mapped
 
 [ "$(xdotool getwindowname "$wid")" = "$title" ] || fail "title: $(xdotool getwindowname "$wid")"
 
@@ -42,24 +43,24 @@ functions=$(xprop -id "$wid" _MOTIF_WM_HINTS | sed -n 's/.*= [^,]*, \([^,]*\),.*
 screenshot "${ZORVANDI_E2E_SHOT:-/tmp/zorvandi-window.png}"
 
 # Focus starts on 按钮1: Enter does nothing there (no default button).
-client="553x426+0+0"
-before=$(region_hash "$wid" "$client")
-xdotool key Return
-sleep 0.3
-[ "$(region_hash "$wid" "$client")" = "$before" ] || fail "Enter changed the window"
-
-# Tab goes to cpu测试选择框, where Space toggles the box.
+# The program handles keys in order, so once the Tab after it has moved the
+# focus to cpu测试选择框 (the box shows its focus), Enter is past.
 cpu_box="96x24+14+56"
-xdotool key Tab
-sleep 0.2
-ticked=$(region_hash "$wid" "$cpu_box")
+edit_box="328x312+112+48"
+unfocused=$(region_hash "$wid" "$cpu_box")
+empty=$(region_hash "$wid" "$edit_box")
+xdotool key Return Tab
+ticked=$(wait_for_region_change "$wid" "$cpu_box" "$unfocused" "Tab did not move the focus to the cpu box")
+# Enter neither started the test (the output box is still empty) nor closed
+# the window.
+[ "$(region_hash "$wid" "$edit_box")" = "$empty" ] || fail "Enter started the CPU test"
+[[ $(xwininfo -id "$wid") == *IsViewable* ]] || fail "Enter closed the window"
+
+# Space toggles the box.
 xdotool key space
-sleep 0.2
-unticked=$(region_hash "$wid" "$cpu_box")
-[ "$unticked" != "$ticked" ] || fail "Space did not toggle the cpu box"
+wait_for_region_change "$wid" "$cpu_box" "$ticked" "Space did not toggle the cpu box" >/dev/null
 xdotool key space
-sleep 0.2
-[ "$(region_hash "$wid" "$cpu_box")" = "$ticked" ] || fail "Space did not tick the cpu box again"
+wait_for_region "$wid" "$cpu_box" "$ticked" "Space did not tick the cpu box again"
 # The window has painted by now. Its pixels go to the X server over the
 # connection, not through an image shared with it: with the shared image
 # every paint of a mark waits for the server, which cost the CPU test about a
@@ -68,23 +69,27 @@ if grep -q '/memfd:\|SYSV' "/proc/$APP_PID/maps"; then
   fail "the window draws through a shared-memory image: $(grep '/memfd:\|SYSV' "/proc/$APP_PID/maps")"
 fi
 
-# The next Tab goes to 编辑框1, which takes text; Tab leaves it again.
-edit_box="328x312+112+48"
-empty=$(region_hash "$wid" "$edit_box")
+# The next Tab goes to 编辑框1, which takes text; Tab leaves it again (for
+# 按钮1), so "x" typed then does not reach it. Once the next Tab has put the
+# focus on cpu测试选择框 again, "x" is past; the box's whole text, copied as
+# a user would (click, select all, copy), is what was typed into it.
 xdotool key Tab
 xdotool type "Zorvandi"
-sleep 0.2
-typed=$(region_hash "$wid" "$edit_box")
-[ "$typed" != "$empty" ] || fail "typing after two Tabs did not reach the edit box"
+wait_for_region_change "$wid" "$edit_box" "$empty" "typing after two Tabs did not reach the edit box" >/dev/null
 xdotool key Tab
-sleep 0.2
-left=$(region_hash "$wid" "$edit_box")
 xdotool type "x"
-sleep 0.2
-[ "$(region_hash "$wid" "$edit_box")" = "$left" ] || fail "Tab did not leave the edit box"
+xdotool key Tab
+wait_for_region_change "$wid" "$cpu_box" "$unfocused" "Tab did not go round to the cpu box" >/dev/null
+xdotool mousemove --window "$wid" 270 330 click 1 key ctrl+a ctrl+c
+text=""
+deadline=$((SECONDS + 5))
+until text=$(xclip -o -selection clipboard 2>/dev/null) && [ -n "$text" ]; do
+  ((SECONDS < deadline)) || fail "nothing copied from the edit box"
+  sleep 0.05
+done
+[ "$text" = "Zorvandi" ] || fail "the edit box holds '$text', not what was typed into it"
 
 # Esc closes the window and the program ends with exit code 0.
 xdotool key Escape
 wait_for_exit 10
 [ "$APP_STATUS" = 0 ] || fail "exit status after Esc: $APP_STATUS"
-echo "PASS"

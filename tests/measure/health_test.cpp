@@ -313,7 +313,7 @@ TEST_F(HealthVerdictRoot, EachFigureAndTheVerdict) {
        kSteadyClock,
        {Thread(100, 20.0, 0.99), Thread(100, 20.0, 0.9)},
        false,
-       {"round thread 1 ran 90.0 % of the time: other programs used 0.1 CPUs"},
+       {"round thread 1 ran 90.0 % of the time: other programs used 0.2 CPUs"},
        {}},
       {"several reasons in order",
        kBefore,
@@ -352,6 +352,84 @@ TEST_F(HealthVerdictRoot, EachFigureAndTheVerdict) {
        {"steal time (not in /proc/stat)"}},
   };
   for (const HealthCase& c : cases) Check(c);
+}
+
+// Each limit of a clean run, one step either side of it: the figure just
+// inside the limit leaves the run clean, the figure just outside makes it
+// disturbed with exactly one reason, the one that names that figure.
+TEST(JudgeHealth, EachLimitJustInsideAndJustOutside) {
+  // Figures well inside every limit.
+  const auto clean_figures = [] {
+    HealthFigures figures;
+    figures.thread_cpu_share = {0.995};
+    figures.other_busy_cpus = 0.2;
+    figures.steal_share = 0.0;
+    figures.throttle_events = 0;
+    figures.clock = ClockRange{3000.0, 3000.0, 3000.0, 10};
+    figures.drift = 0.0;
+    return figures;
+  };
+  constexpr double kStep = 1e-9;
+  struct LimitCase {
+    const char* what;
+    std::function<void(HealthFigures&)> set;
+    bool clean;
+    const char* reason;  // the start of the one reason when not clean
+  };
+  const LimitCase cases[] = {
+      {"thread share at the limit",
+       [](HealthFigures& f) { f.thread_cpu_share = {kMinThreadCpuShare}; }, true, ""},
+      {"thread share just below",
+       [](HealthFigures& f) { f.thread_cpu_share = {kMinThreadCpuShare - kStep}; }, false,
+       "the round thread ran 97.0 % of the time: other programs used 0.2 CPUs"},
+      {"the lowest of two threads just below",
+       [](HealthFigures& f) {
+         f.thread_cpu_share = {0.99, kMinThreadCpuShare - 0.001};
+       },
+       false, "round thread 1 ran 96.9 % of the time: other programs used 0.2 CPUs"},
+      {"other programs at the limit",
+       [](HealthFigures& f) { f.other_busy_cpus = kMaxOtherBusyCpus; }, true, ""},
+      {"other programs just above",
+       [](HealthFigures& f) { f.other_busy_cpus = kMaxOtherBusyCpus + kStep; }, false,
+       "other programs used 0.5 CPUs on average"},
+      {"steal at the limit", [](HealthFigures& f) { f.steal_share = kMaxStealShare; }, true, ""},
+      {"steal just above", [](HealthFigures& f) { f.steal_share = kMaxStealShare + kStep; }, false,
+       "the hypervisor gave 1.0 % of the CPU time to other guests (steal)"},
+      {"no throttle event", [](HealthFigures& f) { f.throttle_events = 0; }, true, ""},
+      {"one throttle event", [](HealthFigures& f) { f.throttle_events = 1; }, false,
+       "the CPUs were throttled for heat 1 time"},
+      {"clock range at the limit",
+       [](HealthFigures& f) {
+         f.clock = ClockRange{kMinClockRatio * 3000.0, 2900.0, 3000.0, 10};
+       },
+       true, ""},
+      {"clock range just outside",
+       [](HealthFigures& f) {
+         f.clock = ClockRange{kMinClockRatio * 3000.0 - 1e-6, 2900.0, 3000.0, 10};
+       },
+       false, "the clock of the round's CPUs ranged from 2850 to 3000 MHz"},
+      {"rising drift at the limit", [](HealthFigures& f) { f.drift = kMaxDrift; }, true, ""},
+      {"rising drift just above", [](HealthFigures& f) { f.drift = kMaxDrift + kStep; }, false,
+       "the rate rose 5.0 % from the first fifth of the run to the last"},
+      {"falling drift at the limit", [](HealthFigures& f) { f.drift = -kMaxDrift; }, true, ""},
+      {"falling drift just below", [](HealthFigures& f) { f.drift = -kMaxDrift - kStep; }, false,
+       "the rate fell 5.0 % from the first fifth of the run to the last"},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    HealthFigures figures = clean_figures();
+    c.set(figures);
+    const HealthVerdict verdict = JudgeHealth(figures);
+    EXPECT_EQ(verdict.clean, c.clean);
+    EXPECT_TRUE(verdict.unchecked.empty());
+    if (c.clean) {
+      EXPECT_TRUE(verdict.reasons.empty());
+      EXPECT_EQ(VerdictLine(verdict), "health: clean");
+    } else {
+      ASSERT_EQ(verdict.reasons.size(), 1u);
+      EXPECT_EQ(verdict.reasons[0], c.reason);
+    }
+  }
 }
 
 }  // namespace

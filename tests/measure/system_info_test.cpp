@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "fake_root.h"
+#include "version_text.h"
 
 namespace {
 
@@ -116,7 +117,9 @@ TEST(SystemInfo, ProgramFacts) {
   EXPECT_EQ(ZlibVersionText(), zlibVersion());
   EXPECT_GE(OnlineCpuCount(), 1);
   EXPECT_FALSE(CompilerText().empty());
-  EXPECT_NE(std::string(ProgramVersion()).find('.'), std::string::npos);
+  // The package's version, three numbers (the package test checks it is
+  // the package's own).
+  EXPECT_TRUE(IsDottedVersion(ProgramVersion())) << ProgramVersion();
 }
 
 }  // namespace
