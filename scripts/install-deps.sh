@@ -7,7 +7,7 @@ packages=(
   # build
   g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev zlib1g-dev
-  libcli11-dev nlohmann-json3-dev dpkg-dev file
+  libcli11-dev nlohmann-json3-dev libfmt-dev dpkg-dev file
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   # checks of the Debian package: its desktop entry, lintian, AppStream metadata
