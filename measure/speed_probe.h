@@ -12,8 +12,9 @@
 #include <vector>
 
 // Additions in one probe. Each depends on the one before, so the chain runs
-// at one addition per cycle whatever the core's width: about 20 µs at 3 GHz,
-// 0.04 % of a 49 ms round, so the probe can run after every round.
+// at one addition per cycle whatever the core's width: 18 µs on a 3.7 GHz
+// core, 0.03 % of a round (benchmarks/speed_probe_benchmark.cpp), so the
+// probe can run after every round.
 constexpr int64_t kProbeAdditions = 65536;
 
 // Runs the chain once and returns its rate in additions per nanosecond
@@ -29,11 +30,11 @@ struct SpeedReading {
 };
 
 // A drop of the effective speed below this share of the run's top speed, for
-// kMinSpeedDropMs or longer, is a health reason. 10 %: twice the score's
-// own scatter between idle runs, and the size of the slowdowns a busy host
-// gave its guests (3.49 to 2.86 billion additions a second is 18 %).
+// kMinSpeedDropMs or longer, is a health reason. 10 %: twice the drift limit
+// of the rounds, and about half the slowdown a busy host gave its guest
+// (3.49 to 2.86 billion additions a second, 18 %).
 constexpr double kMaxSpeedDrop = 0.10;
-// A shorter drop costs the run less than about one 49 ms round at 10 %.
+// Half a second: a shorter drop of 10 % costs the run about one 49 ms round.
 constexpr double kMinSpeedDropMs = 500.0;
 // The run's top speed is this percentile of the slice speeds, not their
 // maximum, so that one lucky slice does not set it.

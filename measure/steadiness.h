@@ -15,9 +15,10 @@ using ThreadRounds = std::span<const std::vector<double>>;
 
 // Warm-up: up to kMaxWarmUpRounds first rounds of a thread, each slower than
 // the median of the kWarmUpReferenceRounds rounds that follow them by more
-// than kWarmUpMinExcess and by at most kWarmUpMaxRatio. A process's first rounds fill caches and
-// fault in pages (57.7, 72.8 and 52.0 ms against 49 ms); rounds of an idle machine stay within
-// about 3 % of their median, so 4 % tells the two apart.
+// than kWarmUpMinExcess and by at most kWarmUpMaxRatio. A process's first
+// rounds fault in pages and fill caches (57.7, 72.8 and 52.0 ms against
+// 49 ms); 4 % sits below the mildest of those (6 %) and above the 3 % noise
+// floor of comparisons.
 constexpr int32_t kMaxWarmUpRounds = 3;
 // Ten rounds (half a second at 49 ms): near enough to the start that a later
 // drift or dip does not move the reference.
@@ -30,10 +31,11 @@ constexpr double kWarmUpMaxRatio = 2.0;
 constexpr int32_t kWarmUpMinRounds = 2 * kMaxWarmUpRounds;
 
 // Dip: a stretch of rounds whose rate, over the stretch, is below the
-// thread's steady median rate by more than kMinDipShare, lasting
-// kMinDipMs or longer. 10 % is three times the spread of idle rounds;
-// shorter than 300 ms (six 49 ms rounds) a slowdown is a round or two that
-// the round-time percentiles already show.
+// thread's steady median rate by more than kMinDipShare, lasting kMinDipMs
+// or longer. 10 %: twice the drift limit, so no wobble of the pace; the dip
+// that was once called clean was 22 %. Shorter than 300 ms (six 49 ms
+// rounds) a slowdown is a round or two, which the percentiles of the round
+// times already show.
 constexpr double kMinDipShare = 0.10;
 constexpr double kMinDipMs = 300.0;
 
