@@ -72,7 +72,10 @@ std::optional<SpeedSummary> SummariseSpeed(std::span<const SpeedReading> reading
 
 std::vector<SpeedDrop> FindSpeedDrops(const SpeedSummary& summary) {
   std::vector<SpeedDrop> drops;
+  if (!(summary.top > 0.0)) return drops;
   const double limit = (1.0 - kMaxSpeedDrop) * summary.top;
+  const double min_cost_ms =
+      kMinSpeedDropCostShare * summary.slice_ms * static_cast<double>(summary.slice_speeds.size());
   const std::size_t count = summary.slice_speeds.size();
   std::size_t index = 0;
   while (index < count) {
@@ -93,9 +96,9 @@ std::vector<SpeedDrop> FindSpeedDrops(const SpeedSummary& summary) {
       last = next;
     }
     const double duration = static_cast<double>(last - index + 1) * summary.slice_ms;
-    if (duration >= kMinSpeedDropMs && summary.top > 0.0) {
-      drops.push_back(SpeedDrop{static_cast<double>(index) * summary.slice_ms, duration,
-                                PercentileOf(low, 50.0) / summary.top});
+    const double share = PercentileOf(low, 50.0) / summary.top;
+    if (duration >= kMinSpeedDropMs && (1.0 - share) * duration >= min_cost_ms) {
+      drops.push_back(SpeedDrop{static_cast<double>(index) * summary.slice_ms, duration, share});
     }
     index = last + 1;
   }

@@ -36,6 +36,9 @@ struct SpeedReading {
 constexpr double kMaxSpeedDrop = 0.10;
 // Half a second: a shorter drop of 10 % costs the run about one 49 ms round.
 constexpr double kMinSpeedDropMs = 500.0;
+// And it must have cost 1 % of the run's time or more, as a dip of the
+// rounds must (kMinDipCostShare), so a blip in a long run does not count.
+constexpr double kMinSpeedDropCostShare = 0.01;
 // The run's top speed is this percentile of the slice speeds, not their
 // maximum, so that one lucky slice does not set it.
 constexpr double kTopSpeedPercentile = 90.0;

@@ -77,6 +77,8 @@ std::vector<Dip> FindDips(std::span<const double> round_ms, int32_t skip, double
   // stretch of largest such sum from a slow round on: the most time lost.
   const double weight = (1.0 - kMinDipShare) / median_ms;
   const std::size_t count = round_ms.size();
+  const double min_cost_ms =
+      kMinDipCostShare * Sum(round_ms.subspan(std::min<std::size_t>(skip, count)));
   double start_ms = Sum(round_ms.first(std::min<std::size_t>(skip, count)));
   std::size_t first = std::min<std::size_t>(skip, count);
   while (first < count) {
@@ -97,9 +99,9 @@ std::vector<Dip> FindDips(std::span<const double> round_ms, int32_t skip, double
     }
     const std::span<const double> stretch = round_ms.subspan(first, best_end - first + 1);
     const double duration = Sum(stretch);
-    if (duration >= kMinDipMs) {
-      const double rate_share = static_cast<double>(stretch.size()) * median_ms / duration;
-      dips.push_back(Dip{start_ms, duration, 1.0 - rate_share});
+    const double cost = duration - static_cast<double>(stretch.size()) * median_ms;
+    if (duration >= kMinDipMs && cost >= min_cost_ms) {
+      dips.push_back(Dip{start_ms, duration, cost / duration, cost});
     }
     start_ms += duration;
     first = best_end + 1;
@@ -122,7 +124,10 @@ Steadiness JudgeSteadiness(ThreadRounds times) {
   Steadiness steadiness;
   for (std::size_t index = 0; index < times.size(); ++index) {
     const std::span<const double> round_ms = times[index];
-    if (round_ms.empty()) continue;
+    if (round_ms.empty()) {
+      steadiness.threads.emplace_back();
+      continue;
+    }
     const std::string where = OnThread(index, times.size());
     ThreadSteadiness thread;
     thread.warm_up_rounds = WarmUpRounds(round_ms);

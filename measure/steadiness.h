@@ -38,6 +38,11 @@ constexpr int32_t kWarmUpMinRounds = 2 * kMaxWarmUpRounds;
 // times already show.
 constexpr double kMinDipShare = 0.10;
 constexpr double kMinDipMs = 300.0;
+// And the dip must have cost 1 % of the time of the thread's steady rounds or
+// more (the time its rounds took beyond the median's): a dip that cost less
+// moved the score by a third of the comparisons' 3 % noise floor, so a
+// blip in a long run does not make it disturbed.
+constexpr double kMinDipCostShare = 0.01;
 
 // Drift: the rate of the last fifth of the steady part against its first
 // fifth. Beyond 5 % it moved the score by as much as idle runs scatter.
@@ -49,7 +54,8 @@ constexpr int32_t kSteadyDriftMinRounds = 3;
 struct Dip {
   double from_ms = 0.0;  // since the thread's first round started
   double duration_ms = 0.0;
-  double fall = 0.0;  // 0.23: the rate over the stretch was 23 % below the median
+  double fall = 0.0;     // 0.23: the rate over the stretch was 23 % below the median
+  double cost_ms = 0.0;  // the stretch's time beyond that of as many median rounds
 };
 
 struct ThreadSteadiness {
@@ -73,15 +79,16 @@ struct Steadiness {
   bool Steady() const { return reasons.empty(); }
 };
 
-// The judgement of a run from its round times. Threads without rounds are
-// skipped.
+// The judgement of a run from its round times, a ThreadSteadiness for each
+// thread; a thread without rounds has nothing to judge.
 Steadiness JudgeSteadiness(ThreadRounds times);
 
 // The warm-up of one thread: how many of its first rounds were warm-up.
 int32_t WarmUpRounds(std::span<const double> round_ms);
 
 // The dips of one thread's rounds after `skip` warm-up rounds, against the
-// median `median_ms` of those rounds.
+// median `median_ms` of those rounds: the stretches that fell by more than
+// kMinDipShare for kMinDipMs or longer and cost kMinDipCostShare or more.
 std::vector<Dip> FindDips(std::span<const double> round_ms, int32_t skip, double median_ms);
 
 // The drift of one thread's rounds after `skip` warm-up rounds; nothing when

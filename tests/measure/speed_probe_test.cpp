@@ -64,6 +64,9 @@ TEST(FindSpeedDrops, ShareAndDurationJustBelowAndJustAbove) {
       {"89 % for 2 s", 2000.0, 0.89, 1},
       {"70 % for 0.25 s", 250.0, 0.70, 0},
       {"70 % for 0.5 s", 500.0, 0.70, 1},
+      // 75 ms and 125 ms lost of a 10 s run, against the 1 % limit.
+      {"85 % for 0.5 s", 500.0, 0.85, 0},
+      {"75 % for 0.5 s", 500.0, 0.75, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

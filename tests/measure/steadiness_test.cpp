@@ -158,6 +158,10 @@ TEST(FindDips, ShareAndDurationJustBelowAndJustAbove) {
            {{20, m}, {1, 70.0}, {1, m}, {1, 70.0}, {1, m}, {1, 70.0}, {1, m}, {1, 70.0}, {20, m}}),
        1},
       {"two dips", Rounds({{20, m}, {6, 63.0}, {20, m}, {6, 63.0}, {20, m}}), 2},
+      // The same 61 ms cost 1.2 % of a 5 s run and 0.6 % of a 10 s one.
+      {"20 % slower for 0.31 s in 5 s", Rounds({{50, m}, {5, m / 0.8}, {50, m}}), 1},
+      {"20 % slower for 0.31 s in 10 s", Rounds({{100, m}, {5, m / 0.8}, {100, m}}), 0},
+      {"stopped for a second in a minute", Rounds({{600, m}, {1, 1049.0}, {600, m}}), 1},
   };
   for (const DipCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,6 +176,7 @@ TEST(FindDips, NamesWhereAndHowLong) {
   EXPECT_DOUBLE_EQ(dips[0].from_ms, 400.0);
   EXPECT_DOUBLE_EQ(dips[0].duration_ms, 400.0);
   EXPECT_DOUBLE_EQ(dips[0].fall, 1.0 - 50.0 / 80.0);
+  EXPECT_DOUBLE_EQ(dips[0].cost_ms, 150.0);
   // The warm-up rounds are not judged, but the dip keeps its place in time.
   const std::vector<Dip> skipped = FindDips(rounds, 2, 50.0);
   ASSERT_EQ(skipped.size(), 1u);
