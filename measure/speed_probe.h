@@ -2,7 +2,9 @@
 // chain of dependent integer additions, timed on the round thread between
 // rounds. A virtual machine's host can take speed away without the guest
 // seeing steal time, throttling or a lower clock; the chain slows down with
-// the rounds, so its rate tells a slow machine from a slow run.
+// the rounds, so its rate tells a slow machine from a slow run. It sees the
+// speed of the core while the thread runs: time that other programs take
+// from the thread shows in the thread's CPU share and in dips of the rounds.
 #pragma once
 
 #include <cstdint>
