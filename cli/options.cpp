@@ -27,20 +27,153 @@ std::optional<uint64_t> ReadDecimal(std::string_view text) {
   return value;
 }
 
-// A CLI11 check that accepts a decimal number from `low` to `high`.
-CLI::Validator DecimalIn(uint64_t low, uint64_t high, std::string_view extra_word = {}) {
-  const std::string extra(extra_word);
-  return CLI::Validator(
-      [low, high, extra](std::string& text) -> std::string {
-        if (!extra.empty() && text == extra) return {};
-        const std::optional<uint64_t> value = ReadDecimal(text);
-        if (value && *value >= low && *value <= high) return {};
-        std::string message = "'" + text + "' is not a whole number from " + std::to_string(low) +
-                              " to " + std::to_string(high);
-        if (!extra.empty()) message += " or '" + extra + "'";
-        return message;
-      },
-      "", "decimal");
+// The help's options: names in the first 30 columns, their descriptions
+// wrapped to end by column 80.
+constexpr std::size_t kHelpColumn = 30;
+constexpr std::size_t kHelpWidth = 80;
+
+// Breaks `text` between words into lines that fit beside the option names;
+// CLI11 indents each line after a line break to the description column.
+std::string Wrapped(std::string_view text) {
+  std::string wrapped;
+  std::size_t line_length = 0;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    if (line_length > 0 && line_length + 1 + word.size() > kHelpWidth - kHelpColumn) {
+      wrapped += '\n';
+      line_length = 0;
+    } else if (line_length > 0) {
+      wrapped += ' ';
+      ++line_length;
+    }
+    wrapped += word;
+    line_length += word.size();
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+  }
+  return wrapped;
+}
+
+// An option as the error messages know it. An option with a value of
+// numbers from `low` to `high` (high > 0), or `extra_word`; with high == 0
+// any text.
+struct OptionRule {
+  std::string name;
+  bool takes_value = false;
+  std::string needs;  // "a number of seconds"
+  uint64_t low = 0;
+  uint64_t high = 0;
+  std::string extra_word;
+};
+
+std::vector<OptionRule> OptionRules(int32_t online_cpus) {
+  return {
+      {"--seconds", true, "a number of seconds", kMinSeconds, kMaxSeconds, ""},
+      {"--threads", true, "a number of threads", 1, static_cast<uint64_t>(online_cpus), "all"},
+      {"--runs", true, "a number of runs", kMinRuns, kMaxRuns, ""},
+      {"--seed", true, "a number", 0, std::numeric_limits<uint32_t>::max(), ""},
+      {"--baseline", true, "a result file or a saved run (@last, @best, @N)", 0, 0, ""},
+      {"--verify", false, "", 0, 0, ""},
+      {"--json", false, "", 0, 0, ""},
+      {"--save", false, "", 0, 0, ""},
+      {"--per-core", false, "", 0, 0, ""},
+      {"--no-pin", false, "", 0, 0, ""},
+  };
+}
+
+// "--seconds needs a number of seconds from 1 to 3600".
+std::string NeedsText(const OptionRule& rule) {
+  std::string text = rule.name + " needs " + rule.needs;
+  if (rule.high > 0) {
+    text += " from " + std::to_string(rule.low) + " to " + std::to_string(rule.high);
+    if (!rule.extra_word.empty()) text += " or '" + rule.extra_word + "'";
+  }
+  return text;
+}
+
+bool ValueFits(const OptionRule& rule, const std::string& value) {
+  if (rule.high == 0 || (!rule.extra_word.empty() && value == rule.extra_word)) return true;
+  const std::optional<uint64_t> number = ReadDecimal(value);
+  return number && *number >= rule.low && *number <= rule.high;
+}
+
+bool AsksForHelpOrVersion(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+    return arg == "-h" || arg == "--help" || arg == "--version";
+  });
+}
+
+// A word that is no option: a command in the wrong place, or a stray word.
+std::string WordError(const std::string& word, const std::vector<std::string>& given) {
+  if (word == "compare" && given.size() == 1 && given.front() == "--json") {
+    return "--json goes after compare: zorvandi-bench compare --json A B";
+  }
+  if (word == "compare" && !given.empty()) {
+    return given.front() + " does not go with compare: zorvandi-bench compare [--json] A B";
+  }
+  if (word == "history" && !given.empty()) {
+    return given.front() + " does not go with history: zorvandi-bench history";
+  }
+  return "'" + word + "' is not an option or a command of zorvandi-bench";
+}
+
+// The first error of the command line in one sentence of ours, or nothing.
+// CLI11 then parses a line that holds none.
+std::optional<std::string> FirstArgumentError(const std::vector<std::string>& args,
+                                              int32_t online_cpus) {
+  const std::vector<OptionRule> rules = OptionRules(online_cpus);
+  const auto find_rule = [&rules](std::string_view name) {
+    const auto rule = std::find_if(rules.begin(), rules.end(),
+                                   [name](const OptionRule& r) { return r.name == name; });
+    return rule == rules.end() ? nullptr : &*rule;
+  };
+  const auto name_of = [](const std::string& arg) {
+    return arg.rfind("--", 0) == 0 ? arg.substr(0, arg.find('=')) : arg;
+  };
+  std::vector<std::string> given;
+  for (std::size_t index = 0; index < args.size(); ++index) {
+    const std::string& arg = args[index];
+    if (arg.size() < 2 || arg[0] != '-') return WordError(arg, given);
+    const std::string name = name_of(arg);
+    const OptionRule* rule = find_rule(name);
+    if (rule == nullptr) return "'" + name + "' is not an option of zorvandi-bench";
+    if (std::find(given.begin(), given.end(), name) != given.end()) {
+      return name + " was given twice";
+    }
+    given.push_back(name);
+    const bool has_equals = name.size() < arg.size();
+    if (!rule->takes_value) {
+      if (has_equals) return name + " takes no value";
+      continue;
+    }
+    std::string value;
+    if (has_equals) {
+      value = arg.substr(name.size() + 1);
+    } else if (index + 1 < args.size() && find_rule(name_of(args[index + 1])) == nullptr) {
+      value = args[++index];
+    }
+    if (value.empty()) return NeedsText(*rule);
+    if (!ValueFits(*rule, value)) return NeedsText(*rule) + ", not '" + value + "'";
+  }
+  const auto was_given = [&given](std::string_view name) {
+    return std::find(given.begin(), given.end(), name) != given.end();
+  };
+  if (was_given("--per-core") && was_given("--threads")) {
+    return "--per-core runs one thread on each CPU in turn, so it does not go with --threads";
+  }
+  if (was_given("--per-core") && was_given("--no-pin")) {
+    return "--per-core pins its thread to each CPU in turn, so it does not go with --no-pin";
+  }
+  return std::nullopt;
+}
+
+// Options that have no effect with the others given.
+std::vector<std::string> IdleOptionWarnings(const BenchOptions& options) {
+  std::vector<std::string> warnings;
+  if (options.no_pin && options.threads == 1) {
+    warnings.push_back("--no-pin has no effect with one thread: a single thread is never pinned");
+  }
+  return warnings;
 }
 
 }  // namespace
@@ -73,54 +206,60 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t onli
   ParseOutcome outcome;
   BenchOptions& options = outcome.options;
 
-  app.add_option("--seconds", seconds_text, "Run for N seconds, 1 to 3600 (default 60)")
-      ->type_name("N")
-      ->check(DecimalIn(kMinSeconds, kMaxSeconds));
-  CLI::Option* threads = app.add_option("--threads", threads_text,
-                                        "Run N round loops at once, one per thread, 1 to " +
-                                            std::to_string(online_cpus) + " or all (default 1)")
-                             ->type_name("N|all")
-                             ->check(DecimalIn(1, static_cast<uint64_t>(online_cpus), "all"));
+  // The option texts are checked before CLI11 sees them (FirstArgumentError),
+  // so that every error is one sentence of ours.
+  app.get_formatter()->column_width(kHelpColumn);
+  app.add_option("--seconds", seconds_text, Wrapped("Run for N seconds, 1 to 3600 (default 60)"))
+      ->type_name("N");
+  app.add_option("--threads", threads_text,
+                 Wrapped("Run N round loops at once, one per thread, 1 to " +
+                         std::to_string(online_cpus) + " or all (default 1)"))
+      ->type_name("N|all");
   app.add_option("--runs", runs_text,
-                 "Run K times in a row, 1 to 100 (default 1); the score is the median")
-      ->type_name("K")
-      ->check(DecimalIn(kMinRuns, kMaxRuns));
-  app.add_option("--seed", seed_text, "Seed thread k with N + k, not the uptime (0 to 4294967295)")
-      ->type_name("N")
-      ->check(DecimalIn(0, std::numeric_limits<uint32_t>::max()));
-  app.add_flag("--verify", options.verify, "Check each round's result against its input")
+                 Wrapped("Run K times in a row, 1 to 100 (default 1); the score is the median"))
+      ->type_name("K");
+  app.add_option("--seed", seed_text,
+                 Wrapped("Seed thread k with N + k, not the uptime (0 to 4294967295)"))
+      ->type_name("N");
+  app.add_flag("--verify", options.verify, Wrapped("Check each round's result against its input"))
       ->disable_flag_override();
-  app.add_flag("--json", options.json, "Print one JSON object instead of the report")
+  app.add_flag("--json", options.json, Wrapped("Print one JSON object instead of the report"))
       ->disable_flag_override();
   app.add_option("--baseline", options.baseline,
-                 "Then compare the run against FILE (a --json result) or a saved run "
-                 "(@last, @best, @N)")
+                 Wrapped("Then compare the run against FILE (a --json result) or a saved run "
+                         "(@last, @best, @N)"))
       ->type_name("FILE|@REF");
   app.add_flag("--save", options.save,
-               "Append the result to the history ($XDG_DATA_HOME/zorvandi/results.jsonl)")
+               Wrapped("Append the result to the history "
+                       "($XDG_DATA_HOME/zorvandi/results.jsonl)"))
       ->disable_flag_override();
-  CLI::Option* per_core =
-      app.add_flag("--per-core", options.per_core,
-                   "Run one thread on each CPU this process may use in turn, pinned, and "
-                   "print a table of scores per CPU")
-          ->disable_flag_override();
-  CLI::Option* no_pin =
-      app.add_flag("--no-pin", options.no_pin,
-                   "Leave the threads of --threads N to the scheduler instead of pinning "
-                   "thread k to the k-th allowed CPU")
-          ->disable_flag_override();
-  per_core->excludes(threads)->excludes(no_pin);
+  app.add_flag("--per-core", options.per_core,
+               Wrapped("Run one thread on each CPU this process may use in turn, pinned, and "
+                       "print a table of scores per CPU; not with --threads or --no-pin"))
+      ->disable_flag_override();
+  app.add_flag("--no-pin", options.no_pin,
+               Wrapped("Leave the threads of --threads N to the scheduler instead of pinning "
+                       "thread k to the k-th allowed CPU"))
+      ->disable_flag_override();
   app.footer(
       "Subcommands:\n"
-      "  compare [--json] FILE|@REF...  compare two or more results, each against the first\n"
+      "  compare [--json] FILE|@REF...  compare two or more results, each against the\n"
+      "                                 first\n"
       "  history                        list the results saved with --save\n"
       "\n"
       "Exit status: 0 after a run, 1 when the run could not be carried out, 2 for bad\n"
       "arguments or a result that cannot be read, 3 when --verify found a failed round,\n"
-      "4 when the run is slower than --baseline beyond the noise, 5 when --save could not\n"
-      "save the result, 130 or 143 when SIGINT or SIGTERM stopped the run. When several\n"
-      "apply, the first of 130/143, 3, 4, 5.");
+      "4 when the run is slower than --baseline beyond the noise, 5 when --save could\n"
+      "not save the result, 130 or 143 when SIGINT or SIGTERM stopped the run. When\n"
+      "several apply, the first of 130/143, 3, 4, 5.");
 
+  if (!AsksForHelpOrVersion(args)) {
+    if (std::optional<std::string> error = FirstArgumentError(args, online_cpus)) {
+      outcome.action = ParseAction::kError;
+      outcome.text = std::string(kProgramName) + ": " + *error + "\n";
+      return outcome;
+    }
+  }
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -148,5 +287,6 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t onli
   }
   if (!runs_text.empty()) options.runs = static_cast<int32_t>(*ReadDecimal(runs_text));
   if (!seed_text.empty()) options.seed = static_cast<uint32_t>(*ReadDecimal(seed_text));
+  outcome.warnings = IdleOptionWarnings(options);
   return outcome;
 }

@@ -38,6 +38,10 @@ struct ParseOutcome {
   ParseAction action = ParseAction::kRun;
   BenchOptions options;
   std::string text;
+  // With kRun: options that have no effect in this combination, one
+  // sentence each ("--no-pin has no effect with one thread: ..."), to be
+  // printed on stderr as "zorvandi-bench: warning: <sentence>" before the run.
+  std::vector<std::string> warnings;
 };
 
 // The usage line printed after an argument error.
@@ -45,5 +49,8 @@ std::string UsageText();
 
 // Parses the arguments that follow the program name. `online_cpus` bounds
 // --threads and is what --threads all means. Decimal digits only: no sign,
-// no spaces, no hexadecimal or exponent forms.
+// no spaces, no hexadecimal or exponent forms. Every error is one sentence
+// that names the argument: "--seconds was given twice", "--seconds needs a
+// number of seconds from 1 to 3600, not 'abc'", "--json goes after compare:
+// zorvandi-bench compare --json A B".
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t online_cpus);

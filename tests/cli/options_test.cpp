@@ -121,6 +121,101 @@ TEST(ParseCommandLine, BadLinesGiveAOneLineError) {
   }
 }
 
+struct ErrorText {
+  std::vector<std::string> args;
+  const char* sentence;  // the whole error after "zorvandi-bench: "
+};
+
+TEST(ParseCommandLine, EveryErrorIsOneSentenceOfOurs) {
+  const ErrorText cases[] = {
+      {{"--seconds", "1", "--seconds", "2"}, "--seconds was given twice"},
+      {{"--json", "--verify", "--json"}, "--json was given twice"},
+      {{"--seconds"}, "--seconds needs a number of seconds from 1 to 3600"},
+      {{"--seconds="}, "--seconds needs a number of seconds from 1 to 3600"},
+      {{"--seconds", "--json"}, "--seconds needs a number of seconds from 1 to 3600"},
+      {{"--seconds", "abc"}, "--seconds needs a number of seconds from 1 to 3600, not 'abc'"},
+      {{"--seconds", "-5"}, "--seconds needs a number of seconds from 1 to 3600, not '-5'"},
+      {{"--threads", "3"}, "--threads needs a number of threads from 1 to 2 or 'all', not '3'"},
+      {{"--runs", "ten"}, "--runs needs a number of runs from 1 to 100, not 'ten'"},
+      {{"--seed", "-1"}, "--seed needs a number from 0 to 4294967295, not '-1'"},
+      {{"--baseline"}, "--baseline needs a result file or a saved run (@last, @best, @N)"},
+      {{"--verify=yes"}, "--verify takes no value"},
+      {{"--bogus"}, "'--bogus' is not an option of zorvandi-bench"},
+      {{"--bogus=1"}, "'--bogus' is not an option of zorvandi-bench"},
+      {{"-x"}, "'-x' is not an option of zorvandi-bench"},
+      {{"b", "a"}, "'b' is not an option or a command of zorvandi-bench"},
+      {{"--json", "compare", "a", "b"},
+       "--json goes after compare: zorvandi-bench compare --json A B"},
+      {{"--seconds", "5", "compare", "a", "b"},
+       "--seconds does not go with compare: zorvandi-bench compare [--json] A B"},
+      {{"--json", "history"}, "--json does not go with history: zorvandi-bench history"},
+      {{"--per-core", "--threads", "2"},
+       "--per-core runs one thread on each CPU in turn, so it does not go with --threads"},
+      {{"--no-pin", "--per-core"},
+       "--per-core pins its thread to each CPU in turn, so it does not go with --no-pin"},
+  };
+  for (const ErrorText& line : cases) {
+    std::string joined;
+    for (const std::string& arg : line.args) joined += "[" + arg + "]";
+    SCOPED_TRACE(joined);
+    const ParseOutcome outcome = ParseCommandLine(line.args, 2);
+    ASSERT_EQ(outcome.action, ParseAction::kError);
+    EXPECT_EQ(outcome.text, std::string("zorvandi-bench: ") + line.sentence + "\n");
+  }
+}
+
+TEST(ParseCommandLine, AnOptionWithoutEffectIsSaid) {
+  struct Case {
+    std::vector<std::string> args;
+    int32_t online_cpus;
+    std::size_t warnings;
+  };
+  const Case cases[] = {
+      {{"--no-pin"}, 2, 1},
+      {{"--no-pin", "--threads", "1"}, 2, 1},
+      {{"--no-pin", "--threads", "all"}, 1, 1},
+      {{"--no-pin", "--threads", "2"}, 2, 0},
+      {{"--threads", "1"}, 2, 0},
+  };
+  for (const Case& c : cases) {
+    const ParseOutcome outcome = ParseCommandLine(c.args, c.online_cpus);
+    ASSERT_EQ(outcome.action, ParseAction::kRun) << outcome.text;
+    ASSERT_EQ(outcome.warnings.size(), c.warnings);
+    if (c.warnings > 0) {
+      EXPECT_EQ(outcome.warnings[0],
+                "--no-pin has no effect with one thread: a single thread is never pinned");
+    }
+  }
+}
+
+TEST(ParseCommandLine, HelpLinesStayInTheirColumns) {
+  const ParseOutcome outcome = ParseCommandLine({"--help"}, 16);
+  ASSERT_EQ(outcome.action, ParseAction::kHelp);
+  EXPECT_EQ(outcome.text.find("Excludes"), std::string::npos);
+  std::size_t start = 0;
+  bool in_options = false;
+  while (start < outcome.text.size()) {
+    const std::size_t end = outcome.text.find('\n', start);
+    const std::string line = outcome.text.substr(start, end - start);
+    start = end == std::string::npos ? outcome.text.size() : end + 1;
+    SCOPED_TRACE(line);
+    EXPECT_LE(line.size(), 80u);
+    if (line == "Options:") in_options = true;
+    if (!in_options || line == "Options:") continue;
+    if (line.empty()) break;
+    // An option's name and its description in column 31, or a description
+    // carried on from the line before.
+    if (line.rfind("  -", 0) == 0) {
+      ASSERT_GT(line.size(), 30u);
+      EXPECT_EQ(line[29], ' ');
+      EXPECT_NE(line[30], ' ');
+    } else {
+      EXPECT_EQ(line.find_first_not_of(' '), 30u);
+    }
+  }
+  EXPECT_TRUE(in_options);
+}
+
 TEST(ParseCommandLine, HelpAndVersionWinOverTheOtherArguments) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--seconds", "5", "--help"}}) {
