@@ -12,7 +12,8 @@
 #
 # The folder must be one that every node sees (a shared file system). Each
 # node writes <folder>/<node>.<job id>.json, first under a hidden temporary
-# name in the same folder and then renamed, so a reader never sees half a file.
+# name in the same folder and then renamed, so a reader never sees half a file;
+# a node whose run failed leaves <node>.<job id>.err instead.
 #
 # Settings, from the environment of the submitting shell (sbatch passes it on):
 #   ZORVANDI_FLEET_SECONDS   seconds per run (default 60)

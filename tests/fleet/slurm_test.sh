@@ -235,6 +235,28 @@ else
   fail "the summary job wrote no $summary_out"
 fi
 
+# --- The per-core mode, without a summary: one result with a score for every
+# CPU of the node.
+per_core_results=$work/per-core
+per_core_job=$(ZORVANDI_BENCH=$bench ZORVANDI_FLEET_SECONDS=1 ZORVANDI_FLEET_RUNS=1 \
+  ZORVANDI_FLEET_PER_CORE=1 sbatch --parsable -N 1 --output="$work/per-core-%j.out" \
+  "$examples/zorvandi-fleet.sbatch" "$per_core_results") || abort "sbatch failed: $per_core_job"
+jobs_started+=("$per_core_job")
+wait_until job_ended "$per_core_job" || abort "the per-core job did not end: $(squeue 2>&1)"
+[ "$(job_field "$per_core_job" JobState)" = COMPLETED ] ||
+  fail "per-core job: $(job_field "$per_core_job" JobState) $(cat "$work/per-core-$per_core_job.out")"
+python3 - "$per_core_results/$node.$per_core_job.json" "$allowed_cpus" <<'EOF' ||
+import json, sys
+result = json.load(open(sys.argv[1]))
+cpus = []
+for part in sys.argv[2].split(","):
+    first, _, last = part.partition("-")
+    cpus += range(int(first), int(last or first) + 1)
+assert [core["cpu"] for core in result["per_core"]] == cpus, result["per_core"]
+assert all(core["score"] > 0 for core in result["per_core"]), result["per_core"]
+EOF
+  fail "the per-core result has no score for each CPU ($allowed_cpus)"
+
 # --- Checks that need `zorvandi-bench fleet` and the result's own host and
 # job fields: they run once the program's help lists the fleet command.
 check_result_identity() {
