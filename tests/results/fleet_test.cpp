@@ -70,7 +70,7 @@ TEST(FleetJudgement, GroupStatisticsAreTheMedianAndTheSpreadOfTheScoresNearIt) {
 struct VerdictCase {
   const char* name;
   std::vector<FleetHostInput> hosts;
-  std::map<std::string, FleetVerdict> verdicts;  // of every host
+  std::map<std::string, FleetVerdict> verdicts;  // every other host's is none
   std::vector<bool> judged;                      // of each group, in key order
 };
 
@@ -79,7 +79,10 @@ class FleetVerdicts : public testing::TestWithParam<VerdictCase> {};
 TEST_P(FleetVerdicts, EachHostGetsItsVerdict) {
   const VerdictCase& c = GetParam();
   const FleetReport report = JudgeFleet(c.hosts);
-  EXPECT_EQ(VerdictsByHost(report), c.verdicts);
+  std::map<std::string, FleetVerdict> expected;
+  for (const FleetHostInput& host : c.hosts) expected[host.host] = FleetVerdict::kNone;
+  for (const auto& [host, verdict] : c.verdicts) expected[host] = verdict;
+  EXPECT_EQ(VerdictsByHost(report), expected);
   ASSERT_EQ(report.groups.size(), c.judged.size());
   for (std::size_t g = 0; g < c.judged.size(); ++g) {
     EXPECT_EQ(report.groups[g].hosts.judged, c.judged[g]) << "group " << g;
@@ -96,47 +99,29 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         VerdictCase{"FourHostsAreShownNotJudged",
                     {Host("a", {100}), Host("b", {100}), Host("c", {101}), Host("d", {60})},
-                    {{"a", kNone}, {"b", kNone}, {"c", kNone}, {"d", kNone}},
+                    {},
                     {false}},
         VerdictCase{"FastHost",
                     {Host("a", {100}), Host("b", {100}), Host("c", {101}), Host("d", {99}),
                      Host("e", {98}), Host("f", {102}), Host("g", {130})},
-                    {{"a", kNone},
-                     {"b", kNone},
-                     {"c", kNone},
-                     {"d", kNone},
-                     {"e", kNone},
-                     {"f", kNone},
-                     {"g", kFast}},
+                    {{"g", kFast}},
                     {true}},
         VerdictCase{"DisturbedHostIsInconclusiveNeverSlow",
                     {Host("a", {100}), Host("b", {101}), Host("c", {99}), Host("d", {100}),
                      Host("e", {102}), Disturbed(Host("f", {60}))},
-                    {{"a", kNone},
-                     {"b", kNone},
-                     {"c", kNone},
-                     {"d", kNone},
-                     {"e", kNone},
-                     {"f", kInconclusive}},
+                    {{"f", kInconclusive}},
                     {true}},
         VerdictCase{"DisturbedHostDoesNotCountTowardsTheFiveNeeded",
                     {Host("a", {100}), Host("b", {101}), Host("c", {99}), Host("d", {60}),
                      Disturbed(Host("e", {100}))},
-                    {{"a", kNone}, {"b", kNone}, {"c", kNone}, {"d", kNone}, {"e", kInconclusive}},
+                    {{"e", kInconclusive}},
                     {false}},
         // The spread of identical scores is 0; the floor of 1 % of the median
         // makes the threshold 3.75.
         VerdictCase{"IdenticalScoresFlagNothingWithinTheFloor",
                     {Host("a", {100}), Host("b", {100}), Host("c", {100}), Host("d", {100}),
                      Host("e", {100}), Host("f", {100}), Host("g", {97}), Host("h", {96})},
-                    {{"a", kNone},
-                     {"b", kNone},
-                     {"c", kNone},
-                     {"d", kNone},
-                     {"e", kNone},
-                     {"f", kNone},
-                     {"g", kNone},
-                     {"h", kSlow}},
+                    {{"h", kSlow}},
                     {true}},
         // The group's threshold is 3.75 x sqrt(2) = 5.3; the noisy host's
         // runs 70 88 112 have a standard deviation of sqrt(444), 12.2 over
@@ -144,24 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"ScatteredRunsWidenTheirHostsLimit",
                     {Host("a", {100}), Host("b", {101}), Host("c", {99}), Host("d", {100}),
                      Host("e", {102}), Host("f", {98}), Host("noisy", {70, 88, 112})},
-                    {{"a", kNone},
-                     {"b", kNone},
-                     {"c", kNone},
-                     {"d", kNone},
-                     {"e", kNone},
-                     {"f", kNone},
-                     {"noisy", kNone}},
+                    {},
                     {true}},
         VerdictCase{"SteadyRunsKeepTheGroupsLimit",
                     {Host("a", {100}), Host("b", {101}), Host("c", {99}), Host("d", {100}),
                      Host("e", {102}), Host("f", {98}), Host("steady", {88.5, 88, 87.5})},
-                    {{"a", kNone},
-                     {"b", kNone},
-                     {"c", kNone},
-                     {"d", kNone},
-                     {"e", kNone},
-                     {"f", kNone},
-                     {"steady", kSlow}},
+                    {{"steady", kSlow}},
                     {true}},
         // 80 is slow among hosts of model A and usual among those of model B;
         // model B's four hosts are not judged.
@@ -170,16 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
             {Host("a1", {100}), Host("a2", {101}), Host("a3", {99}), Host("a4", {100}),
              Host("a5", {102}), Host("a-slow", {80}), Host("b1", {80, 81}, kModelB),
              Host("b2", {79}, kModelB), Host("b3", {81}, kModelB), Host("b4", {50}, kModelB)},
-            {{"a1", kNone},
-             {"a2", kNone},
-             {"a3", kNone},
-             {"a4", kNone},
-             {"a5", kNone},
-             {"a-slow", kSlow},
-             {"b1", kNone},
-             {"b2", kNone},
-             {"b3", kNone},
-             {"b4", kNone}},
+            {{"a-slow", kSlow}},
             {true, false}}),
     [](const testing::TestParamInfo<VerdictCase>& param) { return param.param.name; });
 
