@@ -125,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
     NoiseAndRuns, FleetSimulation,
     testing::Values(SimulatedFleet{0.03, 1, false}, SimulatedFleet{0.03, 3, true},
                     SimulatedFleet{0.03, 5, true}, SimulatedFleet{0.045, 1, false},
-                    SimulatedFleet{0.045, 3, false}, SimulatedFleet{0.045, 5, true}));
+                    SimulatedFleet{0.045, 3, false}, SimulatedFleet{0.045, 5, true}),
+    [](const testing::TestParamInfo<SimulatedFleet>& param) {
+      return "Noise" + std::to_string(std::lround(param.param.noise * 1000)) + "PermilleRuns" +
+             std::to_string(param.param.runs);
+    });
 
 }  // namespace
