@@ -32,7 +32,7 @@ else
   fi
 fi
 echo "expected: ${expected[*]:-(none known)}"
-echo "results: $(cd "$folder" && ls -- *."$fleet_job".json 2>/dev/null | tr '\n' ' ')"
+echo "results: $(find "$folder" -maxdepth 1 -name "*.$fleet_job.json" -printf '%f\n' | sort | tr '\n' ' ')"
 
 expect=()
 for node in "${expected[@]}"; do expect+=(--expect "$node"); done

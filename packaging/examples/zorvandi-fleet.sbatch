@@ -49,6 +49,7 @@ scontrol show hostnames "$SLURM_JOB_NODELIST" >"$folder/.nodes.$SLURM_JOB_ID.tmp
 # One node's part. srun starts it once on each node; it runs from this
 # string, since the copy of this script Slurm keeps exists only on the first
 # node. Arguments: the folder, the program, then its options.
+# shellcheck disable=SC2016 # expanded by the bash of each node
 node_step='
 folder=$1
 program=$2

@@ -209,7 +209,7 @@ EOF
 else
   fail "no result file $result: $(ls -A "$results")"
 fi
-leftovers=$(cd "$results" && ls -A | grep '^\.' || true)
+leftovers=$(find "$results" -mindepth 1 -maxdepth 1 -name '.*' -printf '%f ')
 [ -z "$leftovers" ] || fail "temporary files left in the results folder: $leftovers"
 [ "$(cat "$results/zorvandi-fleet-$fleet_job.nodes" 2>/dev/null)" = "$node" ] ||
   fail "the node list is not $node"
