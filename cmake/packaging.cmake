@@ -63,6 +63,12 @@ if(TARGET zorvandi-bench)
   # The JSON Schema of --json's output, for the scripts that read it.
   install(FILES ${PROJECT_SOURCE_DIR}/docs/zorvandi-bench.schema.json
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvandi)
+  # The Slurm scripts of a fleet check, as examples to copy (plain files:
+  # Debian keeps executables out of /usr/share/doc).
+  install(FILES ${zorvandi_packaging}/examples/zorvandi-fleet.sbatch
+                ${zorvandi_packaging}/examples/zorvandi-fleet-summary.sbatch
+                ${zorvandi_packaging}/examples/zorvandi-fleet-submit
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvandi/examples)
 endif()
 
 # The package's changelog (a native package: changelog.gz) and copyright.

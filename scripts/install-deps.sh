@@ -23,6 +23,8 @@ packages=(
   # a Wayland compositor (headless), with and without Xwayland, and Qt's
   # Wayland platform for the window there
   weston xwayland qt6-wayland
+  # a real single-node Slurm for the test of the fleet scripts
+  slurmctld slurmd slurm-client munge
 )
 
 missing=()

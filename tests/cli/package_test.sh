@@ -88,7 +88,10 @@ for path in ./usr/bin/zorvandi ./usr/bin/zorvandi-bench \
     ./usr/share/metainfo/zorvandi.metainfo.xml \
     ./usr/share/man/man1/zorvandi.1.gz ./usr/share/man/man1/zorvandi-bench.1.gz \
     ./usr/share/doc/zorvandi/changelog.gz ./usr/share/doc/zorvandi/copyright \
-    ./usr/share/doc/zorvandi/zorvandi-bench.schema.json; do
+    ./usr/share/doc/zorvandi/zorvandi-bench.schema.json \
+    ./usr/share/doc/zorvandi/examples/zorvandi-fleet.sbatch \
+    ./usr/share/doc/zorvandi/examples/zorvandi-fleet-summary.sbatch \
+    ./usr/share/doc/zorvandi/examples/zorvandi-fleet-submit; do
   grep -qxF "$path" "$work/contents" && echo "has $path" || fail "the package lacks $path"
 done
 
