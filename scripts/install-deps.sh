@@ -7,7 +7,7 @@ packages=(
   # build
   g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev zlib1g-dev
-  libcli11-dev nlohmann-json3-dev dpkg-dev file
+  libcli11-dev nlohmann-json3-dev libfmt-dev dpkg-dev file
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   # checks of the Debian package: its desktop entry, lintian, AppStream metadata
@@ -16,6 +16,9 @@ packages=(
   python3 python3-jsonschema
   # a font that shows the Chinese texts
   fonts-wqy-microhei
+  # the HTML report's checks: an HTML parser in strict mode, tidy, and a
+  # real browser, headless
+  python3-html5lib tidy chromium
   # locales in which the decimal point is a comma, for the number-to-text tests
   locales-all
   # a real X server, a window manager and real input for the end-to-end tests
