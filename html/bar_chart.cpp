@@ -187,7 +187,7 @@ void WriteBarChart(Writer& out, const BarChart& chart) {
     table.columns.push_back({"low", true});
     table.columns.push_back({"high", true});
   }
-  if (any_marked) table.columns.push_back({"mark", false});
+  if (any_marked) table.columns.push_back({"mark", false, true});
   for (const Bar* bar : bars) {
     std::vector<std::string> row{bar->label, FormatNumber(bar->value, decimals)};
     if (any_spread) {

@@ -61,8 +61,12 @@ double Frame::Y(double y) const {
   return plot_bottom() - share * (plot_bottom() - plot_top());
 }
 
-void OpenFigure(Writer& out, std::string_view caption, std::string_view note) {
-  out.Open("figure");
+void OpenFigure(Writer& out, std::string_view caption, std::string_view note, bool stacked) {
+  if (stacked) {
+    out.Open("figure", {{"class", "stacked"}});
+  } else {
+    out.Open("figure");
+  }
   out.Open("figcaption").Text(caption);
   if (!note.empty()) {
     out.Empty("br");

@@ -57,7 +57,9 @@ struct Frame {
 };
 
 // <figure> with its <figcaption> (caption and, when not empty, a note).
-void OpenFigure(Writer& out, std::string_view caption, std::string_view note);
+// A stacked figure puts its table below the picture instead of beside it,
+// for wide pictures and wide tables.
+void OpenFigure(Writer& out, std::string_view caption, std::string_view note, bool stacked = false);
 // <div class="plot"><svg ...> labelled by a <title> of `title` and with a
 // <desc> of `description`.
 void OpenSvg(Writer& out, const Frame& frame, std::string_view title, std::string_view description);

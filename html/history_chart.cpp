@@ -96,7 +96,8 @@ void WriteHistoryChart(Writer& out, const HistoryChart& chart) {
   std::stable_sort(points.begin(), points.end(), [](const HistoryPoint* a, const HistoryPoint* b) {
     return a->time_s < b->time_s;
   });
-  frame::OpenFigure(out, chart.caption, frame::LeftOutNote(chart.points.size() - points.size()));
+  frame::OpenFigure(out, chart.caption, frame::LeftOutNote(chart.points.size() - points.size()),
+                    true);
   if (points.empty()) {
     WriteParagraph(out, "No runs to draw.");
     out.Close();
@@ -116,7 +117,10 @@ void WriteHistoryChart(Writer& out, const HistoryChart& chart) {
   t0 -= pad;
   t1 += pad;
 
+  // Wider than the other pictures: time needs the room, and the table of
+  // runs goes below it.
   frame::Frame frame;
+  frame.width = 720.0;
   frame.x_lo = static_cast<double>(t0);
   frame.x_hi = static_cast<double>(t1);
   frame.y_lo = y_axis.lo;

@@ -81,7 +81,7 @@ std::string FormatNumber(double value, int decimals) {
 
 std::string FormatCoordinate(double value) {
   if (!std::isfinite(value)) return "0";
-  std::string text = FormatNumber(value, 2);
+  std::string text = FormatNumber(value, 1);
   if (text.find('.') != std::string::npos) {
     text.erase(text.find_last_not_of('0') + 1);
     if (text.back() == '.') text.pop_back();

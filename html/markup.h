@@ -38,9 +38,9 @@ class Name {
 // number.
 std::string FormatNumber(double value, int decimals);
 
-// A number for an SVG coordinate or length: at most two decimals, trailing
-// zeros dropped ("12.5", "3"). Not finite gives "0": the charts leave such
-// values out before they draw, this only keeps a drawing well-formed.
+// A number for an SVG coordinate or length: at most one decimal (a tenth of
+// a pixel at 1:1), a trailing zero dropped ("12.5", "3"). Not finite gives "0": the charts leave
+// such values out before they draw, this only keeps a drawing well-formed.
 std::string FormatCoordinate(double value);
 
 // `text` escaped for element content and for double-quoted attribute values:

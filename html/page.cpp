@@ -15,6 +15,10 @@ Page::Page(std::string_view title, std::string_view subtitle) {
   writer_.Empty("meta", {{"charset", "utf-8"}});
   writer_.Empty("meta", {{"name", "viewport"}, {"content", "width=device-width, initial-scale=1"}});
   writer_.Empty("meta", {{"name", "color-scheme"}, {"content", "light dark"}});
+  // The page asks the browser to run no script and fetch nothing, whatever
+  // a result file smuggled past the escaping: only its own inline style.
+  writer_.Empty("meta", {{"http-equiv", "Content-Security-Policy"},
+                         {"content", "default-src 'none'; style-src 'unsafe-inline'"}});
   writer_.Element("title", title);
   writer_.Open("style");
   writer_.AppendConstant(kStyleSheet);

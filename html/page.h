@@ -25,7 +25,8 @@ namespace html {
 
 class Page {
  public:
-  // Writes the doctype, <head> (charset, viewport, colour schemes, title,
+  // Writes the doctype, <head> (charset, viewport, colour schemes, a
+  // content security policy that allows no script and no fetch, title,
   // style sheet), opens <body> and writes `title` as its <h1>. `subtitle`,
   // when not empty, follows as a line of smaller text.
   explicit Page(std::string_view title, std::string_view subtitle = {});

@@ -28,9 +28,12 @@ p{margin:.4rem 0}
 figure{margin:1.2rem 0 2rem;display:grid;grid-template-columns:minmax(0,3fr) minmax(15rem,2fr);
 gap:.8rem 1.6rem;align-items:start}
 figcaption{grid-column:1/-1;font-weight:600}
+figure.stacked{grid-template-columns:minmax(0,1fr)}
+figure.stacked svg.chart{max-width:48rem}
 .plot,.numbers{overflow-x:auto;min-width:0}
 svg.chart{display:block;width:100%;height:auto;max-width:35rem}
-svg.chart text{fill:var(--fg);font-size:13px;font-family:inherit}
+svg.chart text{fill:var(--fg);font-size:13px;font-family:inherit;paint-order:stroke;stroke:var(--bg);
+stroke-width:3px;stroke-linejoin:round}
 svg.chart text.muted{fill:var(--muted)}
 svg.chart text.warn{fill:var(--warn);font-weight:600}
 .axis{stroke:var(--line);stroke-width:1;fill:none}
@@ -61,13 +64,14 @@ summary{cursor:pointer;color:var(--muted);font-size:.88rem}
 .tone-warning{color:var(--warn)}
 ul.reasons{margin:.2rem 0 .8rem;padding-left:1.8rem}
 @media (max-width:44rem){body{padding:.8rem .8rem 2rem}figure{grid-template-columns:minmax(0,1fr)}
-svg.chart{min-width:28rem}}
+svg.chart{min-width:28rem}figure.stacked svg.chart{min-width:40rem}}
 @page{size:A4;margin:14mm}
 @media print{:root{--bg:#fff;--fg:#000;--muted:#444;--line:#777;--grid:#ccc;--accent:#1f66a8;
 --band:rgba(90,101,112,.16);--envelope:rgba(31,102,168,.3);--warn:#b4261c;--warn-soft:rgba(180,38,28,.16);
 --good:#1c7a3c}
 body{max-width:none;padding:0;font-size:10pt}
 figure{grid-template-columns:minmax(0,3fr) minmax(0,2fr);break-inside:avoid}
+figure.stacked{grid-template-columns:minmax(0,1fr)}
 svg.chart{min-width:0}
 h2{break-after:avoid}
 tr{break-inside:avoid}}

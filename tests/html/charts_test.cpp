@@ -213,6 +213,8 @@ TEST(Page, IsSelfContained) {
   EXPECT_NE(text.find("name=\"viewport\""), std::string::npos);
   EXPECT_NE(text.find("prefers-color-scheme:dark"), std::string::npos);
   EXPECT_NE(text.find("@media print"), std::string::npos);
+  EXPECT_NE(text.find("content=\"default-src &#39;none&#39;; style-src &#39;unsafe-inline&#39;\""),
+            std::string::npos);
   for (const char* absent :
        {"<script", "http:", "https:", "src=", "href=", "@import", "url(http"}) {
     EXPECT_EQ(text.find(absent), std::string::npos) << absent;

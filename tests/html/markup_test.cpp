@@ -67,11 +67,11 @@ TEST(Writer, NestsClosesAndWritesEmptyElements) {
   out.Open("div", {{"class", "a"}});
   out.Empty("br");
   out.Open("svg", {{"viewBox", "0 0 10 10"}});
-  out.Empty("circle", {{"cx", 1.5}, {"cy", 2}, {"r", 0.126}});
+  out.Empty("circle", {{"cx", 1.5}, {"cy", 2}, {"r", 0.25}});
   // Finish closes the svg and the div.
   EXPECT_EQ(out.Finish(),
             "<div class=\"a\"><br><svg viewBox=\"0 0 10 10\"><circle cx=\"1.5\" cy=\"2\" "
-            "r=\"0.13\"/></svg>\n</div>\n");
+            "r=\"0.2\"/></svg>\n</div>\n");
 }
 
 TEST(Writer, CountsElementsAndGivesUniqueIds) {
@@ -109,7 +109,8 @@ void ExpectNumbers() {
   EXPECT_EQ(html::FormatCoordinate(12.5), "12.5");
   EXPECT_EQ(html::FormatCoordinate(3.0), "3");
   EXPECT_EQ(html::FormatCoordinate(-7.004), "-7");
-  EXPECT_EQ(html::FormatCoordinate(1234.567), "1234.57");
+  EXPECT_EQ(html::FormatCoordinate(1234.567), "1234.6");
+  EXPECT_EQ(html::FormatCoordinate(-0.04), "0");
   EXPECT_EQ(html::FormatCoordinate(std::numeric_limits<double>::quiet_NaN()), "0");
   EXPECT_EQ(html::FormatCoordinate(-std::numeric_limits<double>::infinity()), "0");
 }

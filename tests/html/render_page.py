@@ -4,7 +4,7 @@ on a pipe (--remote-debugging-pipe), and writes what the browser saw.
 
   render_page.py CHROMIUM PAGE OUT_PREFIX [--scripts on|off] [VIEW...]
 
-A VIEW is NAME:WIDTHxHEIGHT:SCHEME (SCHEME light or dark), e.g.
+A VIEW is NAME:WIDTHxHEIGHT:SCHEME (SCHEME light, dark or print), e.g.
 desktop:1280x900:light. For each view the page is loaded at that size with
 that colour scheme (Emulation.setDeviceMetricsOverride and
 setEmulatedMedia) and OUT_PREFIX-NAME.png is its screenshot. With
@@ -142,8 +142,12 @@ def render(browser, page_url, prefix, scripts, views):
         browser.call("Emulation.setDeviceMetricsOverride",
                      {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False},
                      session)
+        # "print" shows the page as printed, in the light scheme.
+        media = "print" if scheme == "print" else ""
+        colours = "light" if scheme == "print" else scheme
         browser.call("Emulation.setEmulatedMedia",
-                     {"features": [{"name": "prefers-color-scheme", "value": scheme}]}, session)
+                     {"media": media,
+                      "features": [{"name": "prefers-color-scheme", "value": colours}]}, session)
         browser.call("Page.navigate", {"url": page_url}, session)
         browser.wait_for("Page.loadEventFired", session)
         shot = browser.call("Page.captureScreenshot", {"format": "png"}, session)
