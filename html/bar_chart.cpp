@@ -1,5 +1,5 @@
-// Horizontal bars from zero, with whiskers for the spread, a reference line
-// and marked bars hatched and named.
+// Horizontal bars from zero (or dots), with whiskers for the spread, a
+// reference line and marked bars hatched and named.
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -13,6 +13,7 @@ namespace {
 
 constexpr double kRowHeight = 24.0;
 constexpr double kBarHeight = 14.0;
+constexpr double kDotRadius = 5.0;
 constexpr std::size_t kLabelChars = 18;
 
 // `text` cut to `chars` characters (not bytes, so UTF-8 stays whole), with
@@ -35,17 +36,24 @@ bool Spread(const Bar& bar) {
 
 void WriteBarChart(Writer& out, const BarChart& chart) {
   std::vector<const Bar*> bars;
-  double hi = 0.0;
-  double lo = 0.0;
+  // Bars start at zero; dots need only the values' own range.
+  double hi = chart.from_zero ? 0.0 : -kLargestDrawable;
+  double lo = chart.from_zero ? 0.0 : kLargestDrawable;
   for (const Bar& bar : chart.bars) {
     if (!frame::Drawable(bar.value)) continue;
     bars.push_back(&bar);
     hi = std::max(hi, bar.value);
     lo = std::min(lo, bar.value);
-    if (Spread(bar)) hi = std::max({hi, *bar.low, *bar.high});
+    if (Spread(bar)) {
+      hi = std::max({hi, *bar.low, *bar.high});
+      lo = std::min({lo, *bar.low, *bar.high});
+    }
   }
   const bool reference = chart.reference && frame::Drawable(*chart.reference);
-  if (reference) hi = std::max(hi, *chart.reference);
+  if (reference) {
+    hi = std::max(hi, *chart.reference);
+    lo = std::min(lo, *chart.reference);
+  }
   frame::OpenFigure(out, chart.caption, frame::LeftOutNote(chart.bars.size() - bars.size()));
   if (bars.empty()) {
     WriteParagraph(out, "No values to draw.");
@@ -86,12 +94,19 @@ void WriteBarChart(Writer& out, const BarChart& chart) {
                       }});
   }
   if (any_marked) {
-    legend.push_back(
-        {"hatched ▲: " + marked_word, [&](double cx, double cy) {
-           out.Empty(
-               "rect",
-               {{"x", cx - 6}, {"y", cy - 5}, {"width", 12}, {"height", 10}, {"fill", hatch}});
-         }});
+    if (chart.from_zero) {
+      legend.push_back(
+          {"hatched ▲: " + marked_word, [&](double cx, double cy) {
+             out.Empty(
+                 "rect",
+                 {{"x", cx - 6}, {"y", cy - 5}, {"width", 12}, {"height", 10}, {"fill", hatch}});
+           }});
+    } else {
+      legend.push_back({"hollow ▲: " + marked_word, [&](double cx, double cy) {
+                          out.Empty("path", {{"class", "mark-warn"},
+                                             {"d", frame::SquarePath(cx, cy, kDotRadius)}});
+                        }});
+    }
   }
 
   frame::Frame frame;
@@ -107,7 +122,7 @@ void WriteBarChart(Writer& out, const BarChart& chart) {
   frame::OpenSvg(out, frame, chart.caption,
                  fmt::format("{} bars of {}{}", bars.size(), value_label,
                              any_spread ? ", whiskers: " + chart.spread_label : ""));
-  if (any_marked) hatch = frame::DefineHatch(out);
+  if (any_marked && chart.from_zero) hatch = frame::DefineHatch(out);
 
   // Grid lines at the ticks, behind the bars.
   std::string grid;
@@ -122,6 +137,8 @@ void WriteBarChart(Writer& out, const BarChart& chart) {
   const int decimals = chart.decimals;
   std::string plain_bars;
   std::string whiskers;
+  std::string dots;
+  std::string marked_dots;
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const Bar& bar = *bars[i];
     const double y = frame.top + kRowHeight * static_cast<double>(i) + kRowHeight / 2.0;
@@ -129,7 +146,16 @@ void WriteBarChart(Writer& out, const BarChart& chart) {
     const double x1 = frame.X(std::max(0.0, bar.value));
     out.Element("text", {{"text-anchor", "end"}, {"x", frame.plot_left() - 8.0}, {"y", y + 4.0}},
                 Shorten(bar.label, kLabelChars));
-    if (bar.marked) {
+    double text_x = x1;
+    if (!chart.from_zero) {
+      const double x = frame.X(bar.value);
+      if (bar.marked) {
+        marked_dots += frame::SquarePath(x, y, kDotRadius);
+      } else {
+        dots += frame::CirclePath(x, y, kDotRadius);
+      }
+      text_x = x + kDotRadius;
+    } else if (bar.marked) {
       out.Empty("rect", {{"x", x0},
                          {"y", y - kBarHeight / 2},
                          {"width", std::max(x1 - x0, 1.0)},
@@ -146,7 +172,6 @@ void WriteBarChart(Writer& out, const BarChart& chart) {
                                 FormatCoordinate(std::max(x1, x0 + 1.0)),
                                 FormatCoordinate(kBarHeight), FormatCoordinate(x0));
     }
-    double text_x = x1;
     if (Spread(bar)) {
       const double w0 = frame.X(*bar.low);
       const double w1 = frame.X(*bar.high);
@@ -168,8 +193,11 @@ void WriteBarChart(Writer& out, const BarChart& chart) {
                   word);
     }
   }
-  out.Empty("path", {{"class", "bar"}, {"d", plain_bars}});
+  if (!plain_bars.empty()) out.Empty("path", {{"class", "bar"}, {"d", plain_bars}});
   if (!whiskers.empty()) out.Empty("path", {{"class", "whisker"}, {"d", whiskers}});
+  // Dots over their whiskers.
+  if (!dots.empty()) out.Empty("path", {{"class", "dots"}, {"d", dots}});
+  if (!marked_dots.empty()) out.Empty("path", {{"class", "mark-warn"}, {"d", marked_dots}});
   if (reference) {
     const double rx = frame.X(*chart.reference);
     out.Empty("path",

@@ -68,6 +68,10 @@ void WriteHistogram(Writer& out, const Histogram& chart);
 // side), with an optional whisker for its spread and an optional reference
 // line (e.g. the median of all CPUs). A marked bar is hatched in the warning
 // colour and its mark word (e.g. "slow") is written beside its value.
+// With from_zero false each row is a dot on an axis over the values' own
+// range instead (a bar must start at zero, a dot need not): for two sides of
+// a comparison a few percent apart, whose spreads are the point. A marked
+// dot is a hollow square in the warning colour, with its word.
 struct Bar {
   std::string label;  // e.g. "CPU 3", "run 2", "baseline"
   double value = 0.0;
@@ -84,6 +88,7 @@ struct BarChart {
   std::optional<double> reference;
   std::string reference_label;  // e.g. "median of all CPUs"
   int decimals = 1;             // of the values in labels and the table
+  bool from_zero = true;        // bars from zero, or dots (see above)
 };
 void WriteBarChart(Writer& out, const BarChart& chart);
 

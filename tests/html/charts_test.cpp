@@ -179,6 +179,29 @@ TEST(BarChart, MarksBarsWithAWordAndAPatternNotOnlyAColour) {
   EXPECT_NE(page.find("median of all CPUs"), std::string::npos);
 }
 
+// Two sides 3 % apart: as dots on an axis over their own range, not bars
+// from zero that would hide the spread.
+TEST(BarChart, DotsNeedNotStartAtZero) {
+  html::Writer out;
+  html::WriteBarChart(out, {"Sides",
+                            "score",
+                            "rounds/s",
+                            "lowest to highest run",
+                            {{"baseline", 412.3, 401.0, 420.6, false, ""},
+                             {"candidate", 398.8, 380.2, 417.9, true, "slower"}},
+                            std::nullopt,
+                            "",
+                            1,
+                            /*from_zero=*/false});
+  const std::string svg = SvgOf(out.Finish());
+  EXPECT_NE(svg.find("class=\"dots\""), std::string::npos);
+  EXPECT_NE(svg.find("class=\"mark-warn\""), std::string::npos);
+  EXPECT_NE(svg.find("▲ slower"), std::string::npos);
+  EXPECT_EQ(svg.find("class=\"bar\""), std::string::npos);
+  EXPECT_EQ(svg.find(">0</text>"), std::string::npos) << "the axis starts at zero";
+  EXPECT_NE(svg.find(">380</text>"), std::string::npos);
+}
+
 TEST(HistoryChart, ThousandRunsGiveASmallPage) {
   std::vector<html::HistoryPoint> points;
   for (int i = 0; i < 1000; ++i) {

@@ -112,7 +112,8 @@ std::string ComparisonPage() {
                              {"candidate", 398.8, 380.2, 417.9, false, ""}},
                             std::nullopt,
                             "",
-                            1});
+                            1,
+                            /*from_zero=*/false});
   html::CloseSection(out);
   return page.Finish();
 }
