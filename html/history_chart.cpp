@@ -132,7 +132,9 @@ void WriteHistoryChart(Writer& out, const HistoryChart& chart) {
                  fmt::format("{} of {} runs against time", score_label, points.size()));
   frame::DrawYAxis(out, frame, y_axis, score_label);
 
-  // One path per kind of mark: however many runs, four elements.
+  // One path per kind of mark: however many runs, four elements. Window
+  // runs, the fewer, are solid in the text colour so that they stand out
+  // among the command runs by shade as well as by shape.
   std::string marks[2][2];  // [kind][disturbed]
   std::size_t counts[2][2] = {{0, 0}, {0, 0}};
   for (const HistoryPoint* point : points) {
@@ -148,8 +150,10 @@ void WriteHistoryChart(Writer& out, const HistoryChart& chart) {
   for (int disturbed = 0; disturbed < 2; ++disturbed) {
     for (int kind = 1; kind >= 0; --kind) {
       if (marks[kind][disturbed].empty()) continue;
-      out.Empty("path",
-                {{"class", disturbed ? "mark-warn" : "mark"}, {"d", marks[kind][disturbed]}});
+      out.Empty("path", {{"class", disturbed   ? "mark-warn"
+                                   : kind == 0 ? "mark-strong"
+                                               : "mark"},
+                         {"d", marks[kind][disturbed]}});
     }
   }
 
@@ -157,7 +161,7 @@ void WriteHistoryChart(Writer& out, const HistoryChart& chart) {
   double x = frame::kLegendX;
   if (counts[0][0] + counts[0][1] > 0) {
     x = frame::LegendEntry(out, x, frame::kLegendY, "window run", [&](double cx, double cy) {
-      out.Empty("path", {{"class", "mark"}, {"d", frame::CirclePath(cx, cy, 3.6)}});
+      out.Empty("path", {{"class", "mark-strong"}, {"d", frame::CirclePath(cx, cy, 3.6)}});
     });
   }
   if (counts[1][0] + counts[1][1] > 0) {

@@ -50,6 +50,7 @@ svg.chart text.warn{fill:var(--warn);font-weight:600}
 .outline-warn{stroke:var(--warn);stroke-width:1.2;fill:none}
 .mark-warn{stroke:var(--warn);stroke-width:1.6;fill:var(--bg)}
 .mark{fill:var(--accent);fill-opacity:.55;stroke:var(--accent);stroke-width:1}
+.mark-strong{fill:var(--fg);stroke:var(--bg);stroke-width:1}
 table{border-collapse:collapse;width:100%;font-size:.88rem}
 caption{text-align:left;font-weight:600;padding:0 0 .3rem}
 th,td{padding:.18rem .5rem;border-bottom:1px solid var(--grid);text-align:left;vertical-align:top}
