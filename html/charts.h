@@ -2,11 +2,12 @@
 // its caption and, beside it, a table of the numbers it shows (people copy
 // numbers; screen readers read tables).
 //
-// Every picture has labelled axes with units and nothing else: no frame, no
-// shading, no 3-D. Colours come from the page's style sheet (html/page.h),
-// so the pictures follow the light and dark schemes, and no colour stands
-// alone: marked bars are hatched and carry a word, history points differ by
-// shape, verdicts are words.
+// Every picture has labelled axes with units, a legend of only what it
+// holds, and nothing else: no frame, no decoration, no 3-D. Colours come
+// from the page's style sheet (html/page.h), so the pictures follow the
+// light and dark schemes, and no colour stands alone: marked bars are
+// hatched (marked dots hollow squares) and carry a word, history points
+// differ by shape, verdicts are words.
 //
 // Values that are not finite (NaN, infinity) are left out of a picture and
 // its table, and its caption says how many; so are values whose magnitude
