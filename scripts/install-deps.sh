@@ -16,6 +16,9 @@ packages=(
   python3 python3-jsonschema
   # a font that shows the Chinese texts
   fonts-wqy-microhei
+  # the HTML report's checks: an HTML parser in strict mode, tidy, and a
+  # real browser, headless
+  python3-html5lib tidy chromium
   # locales in which the decimal point is a comma, for the number-to-text tests
   locales-all
   # a real X server, a window manager and real input for the end-to-end tests
