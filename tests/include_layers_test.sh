@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The include graph of the tree: every quoted include of a folder points to
 # its own folder or to a layer below it, and no units (a header and its .cpp)
-# use each other in a circle. Layers, lowest first: bench ← measure ← results ← cli; the
+# use each other in a circle. Layers, lowest first: bench ← measure ← results ← cli, and the HTML
+# writer (html), which knows none of them, under cli; the
 # window (app) uses bench, measure and results, never cli. tests/<folder>
 # may include what <folder> may, and the test helpers of tests/<those>.
 set -euo pipefail
@@ -14,7 +15,8 @@ allowed = {
     "bench": {"bench"},
     "measure": {"bench", "measure"},
     "results": {"bench", "measure", "results"},
-    "cli": {"bench", "measure", "results", "cli"},
+    "html": {"html"},
+    "cli": {"bench", "measure", "results", "html", "cli"},
     "app": {"bench", "measure", "results", "app"},
     "fuzz": {"bench", "fuzz"},
     "benchmarks": {"bench", "measure", "results", "app", "benchmarks"},

@@ -17,7 +17,7 @@
 #include "cli/options.h"
 #include "run_program.h"
 #include "schema_check.h"
-#include "version_text.h"
+#include "tests/measure/version_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "version_text.h"
+#include "tests/measure/version_text.h"
 
 namespace {
 

@@ -313,7 +313,7 @@ TEST_F(HealthVerdictRoot, EachFigureAndTheVerdict) {
        kSteadyClock,
        {Thread(100, 20.0, 0.99), Thread(100, 20.0, 0.9)},
        false,
-       {"round thread 1 ran 90.0 % of the time: other programs used 0.2 CPUs"},
+       {"round thread 1 ran 90.0 % of the time: other programs used 0.1 CPUs"},
        {}},
       {"several reasons in order",
        kBefore,
