@@ -1,12 +1,16 @@
 #include "cli/bench_command.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <optional>
+#include <random>
 #include <system_error>
 
 #include "cli/comparand.h"
 #include "cli/compare_command.h"
 #include "cli/comparison_text.h"
+#include "cli/fleet_command.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/per_core_table.h"
@@ -16,6 +20,7 @@
 #include "measure/run_series.h"
 #include "measure/system_info.h"
 #include "results/history.h"
+#include "results/result_folder.h"
 #include "results/result_json.h"
 
 namespace {
@@ -92,6 +97,12 @@ void WarnAboutPinning(const SeriesResult& series, std::ostream& err) {
   }
 }
 
+// When the runs start, and where: the host as the environment knows it.
+void NoteWhereAndWhen(const CommandEnvironment& environment, ResultRecord& record) {
+  record.started_at = environment.now != nullptr ? environment.now() : std::time(nullptr);
+  record.host = environment.host;
+}
+
 // Runs the rounds (each CPU in turn with --per-core) with a live progress
 // line on a terminal, and returns their record.
 // From the start of the rounds a first SIGINT or SIGTERM stops them and a
@@ -111,6 +122,7 @@ ResultRecord Run(const BenchOptions& options, const CommandEnvironment& environm
     };
   }
   ResultRecord record = RecordOf(options, {});
+  NoteWhereAndWhen(environment, record);
   if (environment.handle_signals) handlers.emplace();
   try {
     if (options.per_core) {
@@ -142,6 +154,26 @@ std::string Save(const BenchOptions& options, const ResultRecord& record,
   if (!location.error.empty()) return location.error;
   const std::time_t now = environment.now != nullptr ? environment.now() : std::time(nullptr);
   return AppendHistoryLine(location.file, HistoryLine(record, now));
+}
+
+// With --save-to, writes the result's JSON (as --json prints it) to a new
+// file in the folder and says where on `err`; returns why it was not saved,
+// or an empty text. A run cut short claims no score and is not saved.
+std::string SaveToFolder(const BenchOptions& options, const ResultRecord& record,
+                         const std::vector<ComparedResult>& comparison,
+                         const CommandEnvironment& environment) {
+  if (options.save_to.empty() || record.Interrupted()) return {};
+  std::random_device device;
+  const uint64_t suffix = (uint64_t{device()} << 32) | device();
+  const std::string name =
+      ResultFileName(record.host, record.started_at.value_or(0), getpid(), suffix);
+  const SavedResultFile saved =
+      SaveResultInFolder(options.save_to, name, ResultJson(record, comparison));
+  if (saved.error.empty()) {
+    *environment.err << kMessagePrefix << "saved the result to " << saved.file.string() << "\n"
+                     << std::flush;
+  }
+  return saved.error;
 }
 
 // The baseline and this run, for a run that has a score; empty otherwise.
@@ -225,6 +257,8 @@ int RunBenchCommand(const std::vector<std::string>& args, const CommandEnvironme
   if (!args.empty() && args.front() == "compare") {
     return RunCompareCommand({args.begin() + 1, args.end()}, environment);
   }
+  if (!args.empty() && args.front() == "fleet")
+    return RunFleetCommand({args.begin() + 1, args.end()}, environment);
   if (!args.empty() && args.front() == "history") {
     return RunHistoryCommand({args.begin() + 1, args.end()}, environment);
   }
@@ -242,11 +276,17 @@ int RunBenchCommand(const std::vector<std::string>& args, const CommandEnvironme
   // Saved before the report is printed, so that a signal while printing
   // cannot lose it; the warning comes after the report.
   const std::string save_failure = Save(options, record, environment);
+  const std::string save_to_failure = SaveToFolder(options, record, comparison, environment);
   PrintReport(Report(options, record, comparison), environment, handlers);
   if (!save_failure.empty()) {
     *environment.err << kMessagePrefix << "warning: the result was not saved: " << save_failure
                      << "\n"
                      << std::flush;
   }
-  return ExitStatus(options, record, comparison, save_failure);
+  if (!save_to_failure.empty()) {
+    *environment.err << kMessagePrefix << "the result was not saved: " << save_to_failure << "\n"
+                     << std::flush;
+  }
+  return ExitStatus(options, record, comparison,
+                    save_failure.empty() ? save_to_failure : save_failure);
 }

@@ -17,6 +17,8 @@ std::optional<std::string> EnvironmentText(const char* name) {
 
 std::time_t SystemNow() { return std::time(nullptr); }
 
+const char* ProcessVariable(const char* name) { return std::getenv(name); }
+
 }  // namespace
 
 CommandEnvironment ProcessEnvironment() {
@@ -30,5 +32,6 @@ CommandEnvironment ProcessEnvironment() {
   environment.xdg_data_home = EnvironmentText("XDG_DATA_HOME");
   environment.home = EnvironmentText("HOME");
   environment.now = &SystemNow;
+  environment.host = ReadHostFacts(&ProcessVariable);
   return environment;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "measure/host_facts.h"
 #include "measure/runner.h"
 
 // The start of every message the commands write to `err`.
@@ -40,8 +41,11 @@ struct CommandEnvironment {
   // $XDG_DATA_HOME and $HOME, which locate the history; none when unset.
   std::optional<std::string> xdg_data_home;
   std::optional<std::string> home;
-  // The clock of the history's "saved_at".
+  // The clock of the history's "saved_at" and of a result's "started_at".
   std::time_t (*now)() = nullptr;
+  // Where the command runs: host, kernel, the scheduler's job, the CPUs.
+  // Left empty, a result says nothing of its host.
+  HostFacts host;
 };
 
 // The environment of the running process: std::cout, std::cerr, isatty(2), ...

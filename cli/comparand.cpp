@@ -5,8 +5,6 @@
 #include "cli/command_environment.h"
 #include "results/result_file.h"
 
-namespace {}  // namespace
-
 void PrintWarnings(const History& history, std::ostream& err) {
   for (const std::string& warning : history.warnings) {
     err << kMessagePrefix << "warning: " << warning << "\n";
@@ -18,35 +16,50 @@ HistoryLocation HistoryFileOf(const CommandEnvironment& environment) {
                      environment.home ? environment.home->c_str() : nullptr);
 }
 
-LoadedResult LoadComparand(std::string_view argument, const CommandEnvironment& environment) {
+ComparandText ReadComparandText(std::string_view argument, const CommandEnvironment& environment) {
+  ComparandText result;
   const std::string name(argument);
   if (!IsHistoryReference(argument)) {
-    LoadedResult loaded = ReadResultFile(std::filesystem::path(name));
-    if (!loaded.error.empty()) loaded.error = name + ": " + loaded.error;
-    return loaded;
+    ResultText file = ReadResultText(std::filesystem::path(name));
+    result.text = std::move(file.text);
+    result.label = std::filesystem::path(name).filename().string();
+    result.error_prefix = name + ": ";
+    if (!file.error.empty()) result.error = result.error_prefix + file.error;
+    return result;
   }
-  LoadedResult loaded;
   const HistoryLocation location = HistoryFileOf(environment);
   if (!location.error.empty()) {
-    loaded.error = name + ": " + location.error;
-    return loaded;
+    result.error = name + ": " + location.error;
+    return result;
   }
   const History history = ReadHistory(location.file);
   if (!history.error.empty()) {
-    loaded.error = name + ": " + history.error;
-    return loaded;
+    result.error = name + ": " + history.error;
+    return result;
   }
   PrintWarnings(history, *environment.err);
   const HistoryPick pick = PickFromHistory(history, argument);
   if (pick.entry == nullptr) {
-    loaded.error = pick.error;
-    return loaded;
+    result.error = pick.error;
+    return result;
   }
   std::string label = "@";  // appended, not "@" + ...: GCC 12 warns wrongly on that
   label += std::to_string(pick.entry->number);
   if (label != name) label = name + " (" + label + ")";
-  loaded = ParseResult(pick.entry->line, label);
-  if (!loaded.error.empty())
-    loaded.error = label + " in " + location.file.string() + ": " + loaded.error;
+  result.text = pick.entry->line;
+  result.error_prefix = label + " in " + location.file.string() + ": ";
+  result.label = std::move(label);
+  return result;
+}
+
+LoadedResult LoadComparand(std::string_view argument, const CommandEnvironment& environment) {
+  ComparandText text = ReadComparandText(argument, environment);
+  if (!text.error.empty()) {
+    LoadedResult loaded;
+    loaded.error = std::move(text.error);
+    return loaded;
+  }
+  LoadedResult loaded = ParseResult(text.text, text.label);
+  if (!loaded.error.empty()) loaded.error = text.error_prefix + loaded.error;
   return loaded;
 }

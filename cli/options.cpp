@@ -76,6 +76,7 @@ std::vector<OptionRule> OptionRules(int32_t online_cpus) {
       {"--verify", false, "", 0, 0, ""},
       {"--json", false, "", 0, 0, ""},
       {"--save", false, "", 0, 0, ""},
+      {"--save-to", true, "a folder", 0, 0, ""},
       {"--per-core", false, "", 0, 0, ""},
       {"--no-pin", false, "", 0, 0, ""},
   };
@@ -110,6 +111,9 @@ std::string WordError(const std::string& word, const std::vector<std::string>& g
   }
   if (word == "compare" && !given.empty()) {
     return given.front() + " does not go with compare: zorvandi-bench compare [--json] A B";
+  }
+  if (word == "fleet" && !given.empty()) {
+    return given.front() + " does not go with fleet: zorvandi-bench fleet [--json] FILE|FOLDER...";
   }
   if (word == "history" && !given.empty()) {
     return given.front() + " does not go with history: zorvandi-bench history";
@@ -184,6 +188,7 @@ std::string UsageText() {
          "                      [--baseline FILE|@REF] [--save] [--per-core] [--no-pin]\n"
          "       zorvandi-bench compare [--json] FILE|@REF FILE|@REF...\n"
          "       zorvandi-bench history\n"
+         "       zorvandi-bench fleet [--json] [--expect HOST]... FILE|FOLDER|@REF...\n"
          "Try 'zorvandi-bench --help' for more information.\n";
 }
 
@@ -233,6 +238,11 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t onli
                Wrapped("Append the result to the history "
                        "($XDG_DATA_HOME/zorvandi/results.jsonl)"))
       ->disable_flag_override();
+  app.add_option("--save-to", options.save_to,
+                 Wrapped("Also write the result's JSON to a new file of its own in FOLDER, "
+                         "named after the host, the start time and the process (safe for "
+                         "many hosts writing into one shared folder)"))
+      ->type_name("FOLDER");
   app.add_flag("--per-core", options.per_core,
                Wrapped("Run one thread on each CPU this process may use in turn, pinned, and "
                        "print a table of scores per CPU; not with --threads or --no-pin"))
@@ -246,12 +256,16 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t onli
       "  compare [--json] FILE|@REF...  compare two or more results, each against the\n"
       "                                 first\n"
       "  history                        list the results saved with --save\n"
+      "  fleet [--json] [--expect HOST]... FILE|FOLDER|@REF...\n"
+      "                                 judge the results of many hosts together and\n"
+      "                                 name the slow ones\n"
       "\n"
       "Exit status: 0 after a run, 1 when the run could not be carried out, 2 for bad\n"
       "arguments or a result that cannot be read, 3 when --verify found a failed round,\n"
-      "4 when the run is slower than --baseline beyond the noise, 5 when --save could\n"
-      "not save the result, 130 or 143 when SIGINT or SIGTERM stopped the run. When\n"
-      "several apply, the first of 130/143, 3, 4, 5.");
+      "4 when the run is slower than --baseline beyond the noise (or, for fleet, some\n"
+      "host is flagged), 5 when --save or --save-to could not save the result, 130 or\n"
+      "143 when SIGINT or SIGTERM stopped the run. When several apply, the first of\n"
+      "130/143, 3, 4, 5.");
 
   if (!AsksForHelpOrVersion(args)) {
     if (std::optional<std::string> error = FirstArgumentError(args, online_cpus)) {

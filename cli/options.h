@@ -19,7 +19,9 @@ struct BenchOptions {
   // Compare the run against this result afterwards: a file written by
   // --json, or @last, @best or @N from the history. Empty: no comparison.
   std::string baseline;
-  bool save = false;      // append the result to the history
+  bool save = false;  // append the result to the history
+  // Write the result's JSON to a file of its own in this folder; empty: not.
+  std::string save_to;
   bool per_core = false;  // a one-thread run pinned to each allowed CPU in turn
   bool no_pin = false;    // leave the round threads of --threads N unpinned
 };

@@ -5,26 +5,34 @@
 #include <fstream>
 #include <sstream>
 
-LoadedResult ReadResultFile(const std::filesystem::path& file) {
-  const std::string label = file.filename().string();
+ResultText ReadResultText(const std::filesystem::path& file) {
+  ResultText result;
   std::error_code error;
   if (std::filesystem::is_directory(file, error)) {
-    LoadedResult loaded;
-    loaded.error = "cannot read it: " + std::string(std::strerror(EISDIR));
-    return loaded;
+    result.error = "cannot read it: " + std::string(std::strerror(EISDIR));
+    return result;
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    LoadedResult loaded;
-    loaded.error = "cannot read it: " + std::string(std::strerror(errno));
-    return loaded;
+    result.error = "cannot read it: " + std::string(std::strerror(errno));
+    return result;
   }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
+    result.error = "cannot read it: " + std::string(std::strerror(errno));
+    return result;
+  }
+  result.text = text.str();
+  return result;
+}
+
+LoadedResult ReadResultFile(const std::filesystem::path& file) {
+  ResultText text = ReadResultText(file);
+  if (!text.error.empty()) {
     LoadedResult loaded;
-    loaded.error = "cannot read it: " + std::string(std::strerror(errno));
+    loaded.error = std::move(text.error);
     return loaded;
   }
-  return ParseResult(text.str(), label);
+  return ParseResult(text.text, file.filename().string());
 }

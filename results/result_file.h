@@ -9,6 +9,14 @@
 
 #include "results/result_json.h"
 
+// The text of a result file, read whole, or why it cannot be read (one line,
+// without the file's name).
+struct ResultText {
+  std::string text;
+  std::string error;
+};
+ResultText ReadResultText(const std::filesystem::path& file);
+
 // Reads a result from a file, labelled with the file's name. The error, one
 // line, is ParseResult's (results/result_json.h), or says that the file is
 // missing or unreadable.

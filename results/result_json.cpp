@@ -1,5 +1,6 @@
 #include "results/result_json.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -36,6 +37,9 @@ constexpr const char* kVerdictField = "verdict";
 constexpr const char* kRunsField = "runs";
 constexpr const char* kPerCoreField = "per_core";
 constexpr const char* kSavedAtField = "saved_at";
+constexpr const char* kStartedAtField = "started_at";
+constexpr const char* kHostField = "host";
+constexpr const char* kOnlineCpusField = "online_cpus";
 
 constexpr const char* kClean = "clean";
 constexpr const char* kDisturbed = "disturbed";
@@ -214,6 +218,43 @@ Json PerCoreJson(const ResultRecord& record) {
   return list;
 }
 
+std::string UtcText(std::time_t time) {
+  std::tm utc{};
+  gmtime_r(&time, &utc);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return date;
+}
+
+// The names of the host's fields, each with its member, written and read
+// alike. The scheduler's are written only when it set them.
+struct HostField {
+  const char* name;
+  std::string HostFacts::*member;
+  bool always;
+};
+constexpr HostField kHostFields[] = {
+    {"name", &HostFacts::name, true},
+    {"kernel", &HostFacts::kernel, true},
+    {"cpus", &HostFacts::cpus, true},
+    {"node", &HostFacts::node, false},
+    {"job_id", &HostFacts::job_id, false},
+    {"array_job_id", &HostFacts::array_job_id, false},
+    {"array_task_id", &HostFacts::array_task_id, false},
+    {"step_id", &HostFacts::step_id, false},
+};
+
+// Where and when: "started_at" (UTC) and the "host" object.
+void AddWhereAndWhen(const ResultRecord& record, Json& json) {
+  json[kStartedAtField] = record.started_at ? Json(UtcText(*record.started_at)) : Json();
+  Json host = Json::object();
+  for (const HostField& field : kHostFields) {
+    const std::string& value = record.host.*field.member;
+    if (field.always || !value.empty()) host[field.name] = value;
+  }
+  json[kHostField] = host;
+}
+
 Json RecordJson(const ResultRecord& record) {
   const RunOptions& options = record.options;
   const SeriesResult& series = record.series;
@@ -227,7 +268,7 @@ Json RecordJson(const ResultRecord& record) {
   json[kZlibVersionField] = record.facts.zlib_version;
   json["compiler"] = record.facts.compiler;
   json[kCpuModelField] = record.facts.cpu_model;
-  json["online_cpus"] = record.facts.online_cpus;
+  json[kOnlineCpusField] = record.facts.online_cpus;
   json[kThreadsField] = options.threads;
   json[kSecondsField] = options.seconds;
   json[kSeedField] = options.seed ? Json(*options.seed) : Json();
@@ -252,21 +293,14 @@ Json RecordJson(const ResultRecord& record) {
   }
   json[kRunsField] = runs;
   if (options.per_core) json[kPerCoreField] = PerCoreJson(record);
+  AddWhereAndWhen(record, json);
   return json;
-}
-
-std::string SavedAtText(std::time_t saved_at) {
-  std::tm utc{};
-  gmtime_r(&saved_at, &utc);
-  char date[32];
-  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return date;
 }
 
 // The object with "saved_at" first and every other field after it.
 std::string HistoryLineOf(const Json& result, std::time_t saved_at) {
   Json line;
-  line[kSavedAtField] = SavedAtText(saved_at);
+  line[kSavedAtField] = UtcText(saved_at);
   for (const auto& [key, value] : result.items()) {
     if (key != kSavedAtField) line[key] = value;
   }
@@ -482,7 +516,83 @@ std::string ReadFigures(const nlohmann::json& json, ComparedResult& result) {
   return {};
 }
 
+// Where and when, as AddWhereAndWhen wrote them; fields of another type
+// are taken as absent.
+void ReadWhereAndWhen(const nlohmann::json& json, std::string& started_at, HostFacts& host) {
+  if (IsText(json, kStartedAtField)) started_at = json[kStartedAtField];
+  if (!json.contains(kHostField) || !json[kHostField].is_object()) return;
+  const nlohmann::json& object = json[kHostField];
+  for (const HostField& field : kHostFields) {
+    if (IsText(object, field.name)) host.*field.member = object[field.name];
+  }
+}
+
+// What names a run of a fleet: the host's job and step, the result's start
+// and the run's number; a result that gives no start time (an older one) is
+// named by the run's exact score, which copies of one file share.
+std::string FleetRunId(const HostFacts& host, const std::string& started_at, std::size_t run,
+                       double score) {
+  if (started_at.empty()) return fmt::format("score {}", score);
+  std::string id = fmt::format("started {} run {}", started_at, run);
+  if (!host.job_id.empty()) id = fmt::format("job {}.{} {}", host.job_id, host.step_id, id);
+  return id;
+}
+
+// The runs of a per-core result's CPUs: "per_core" lists each CPU with the
+// numbers of its runs in "runs". Entries that do not fit are left out.
+std::vector<FleetCoreInput> FleetCores(const nlohmann::json& json,
+                                       std::span<const double> run_scores) {
+  std::vector<FleetCoreInput> cores;
+  if (!json.contains(kPerCoreField) || !json[kPerCoreField].is_array()) return cores;
+  for (const nlohmann::json& entry : json[kPerCoreField]) {
+    if (!entry.is_object() || !entry.contains("cpu") || !entry["cpu"].is_number_integer() ||
+        !entry.contains(kRunsField) || !entry[kRunsField].is_array()) {
+      continue;
+    }
+    FleetCoreInput core;
+    core.cpu = entry["cpu"].get<int>();
+    for (const nlohmann::json& number : entry[kRunsField]) {
+      if (!number.is_number_unsigned()) continue;
+      const auto run = number.get<std::size_t>();
+      if (run >= 1 && run <= run_scores.size()) core.runs.push_back(run_scores[run - 1]);
+    }
+    cores.push_back(std::move(core));
+  }
+  return cores;
+}
+
 }  // namespace
+
+LoadedFleetHost ParseFleetHost(std::string_view text, std::string label) {
+  LoadedFleetHost loaded;
+  const nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  ComparedResult figures;
+  if (json.is_discarded()) {
+    loaded.error = "not JSON";
+  } else if (loaded.error = IdentityError(json); loaded.error.empty()) {
+    loaded.error = ReadFigures(json, figures);
+  }
+  if (loaded.error.empty() &&
+      (!json.contains(kOnlineCpusField) || !json[kOnlineCpusField].is_number_integer())) {
+    loaded.error = SchemaError(kOnlineCpusField, "a whole number");
+  }
+  if (!loaded.error.empty()) return loaded;
+
+  FleetHostInput& host = loaded.host;
+  HostFacts facts;
+  ReadWhereAndWhen(json, loaded.started_at, facts);
+  host.host = facts.name.empty() ? std::move(label) : facts.name;
+  host.node = facts.node;
+  host.group = {figures.cpu_model, json[kOnlineCpusField].get<int>(), figures.threads,
+                json[kWorkloadField].get<std::string>(), figures.version};
+  for (std::size_t index = 0; index < figures.run_scores.size(); ++index) {
+    const double score = figures.run_scores[index];
+    host.runs.push_back({FleetRunId(facts, loaded.started_at, index + 1, score), score});
+  }
+  host.disturbed = figures.health == kDisturbed;
+  host.cores = FleetCores(json, figures.run_scores);
+  return loaded;
+}
 
 LoadedResult ParseResult(std::string_view text, std::string label) {
   LoadedResult loaded;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "results/comparison.h"
+#include "results/fleet.h"
 #include "results/result_record.h"
 #include "results/saved_run.h"
 
@@ -50,6 +51,19 @@ LoadedResult ParseResult(std::string_view text, std::string label);
 // One line of the history, or nothing when it is not a JSON object; fields
 // the listing cannot use are left empty. `number` is left 0.
 std::optional<HistoryEntry> ParseHistoryEntry(std::string_view line);
+
+// What judging a fleet needs from one result: its host, group, runs (each
+// named by the host's job and the result's start time, so that one run given
+// twice can be found) and per-core runs, and when it started.
+struct LoadedFleetHost {
+  FleetHostInput host;
+  std::string started_at;  // as the result gives it; empty for an older result
+  std::string error;       // as ParseResult's, when not empty
+};
+
+// Reads the JSON text of one result for a fleet. A result that does not say
+// where it ran is named after `label` (its file name without ".json").
+LoadedFleetHost ParseFleetHost(std::string_view text, std::string label);
 
 // Several results compared, each against the first, as one JSON object
 // (indented, ending in a newline).

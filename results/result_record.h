@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "measure/cpu_affinity.h"
+#include "measure/host_facts.h"
 #include "measure/run_series.h"
 
 // What the result says about the program and the machine.
@@ -46,6 +47,11 @@ struct ResultRecord {
   std::vector<CoreScore> per_core;
   // When the result went to the history; none until then.
   std::optional<std::time_t> saved_at;
+  // Where and when the runs were made: the time the first run started, and
+  // the host with the scheduler's job and the CPUs the process got. None or
+  // empty for a record that was not run here.
+  std::optional<std::time_t> started_at;
+  HostFacts host;
   // New facts about a result (which program made it, ...) are added here and
   // to results/result_json.cpp, which names each field once.
 
