@@ -32,8 +32,14 @@ else
   fi
 fi
 echo "expected: ${expected[*]:-(none known)}"
-echo "results: $(find "$folder" -maxdepth 1 -name "*.$fleet_job.json" -printf '%f\n' | sort | tr '\n' ' ')"
+# This job's results only: the folder may hold those of earlier checks.
+mapfile -t results < <(find "$folder" -maxdepth 1 -name "*.$fleet_job.*.json" ! -name '.*' | sort)
+echo "results: $(for file in "${results[@]}"; do printf '%s ' "${file##*/}"; done)"
+if [ ${#results[@]} -eq 0 ]; then
+  echo "no node wrote a result; see $folder/*.$fleet_job.err and zorvandi-fleet-$fleet_job.out"
+  exit 1
+fi
 
 expect=()
 for node in "${expected[@]}"; do expect+=(--expect "$node"); done
-exec "${ZORVANDI_BENCH:-zorvandi-bench}" fleet "${expect[@]}" "$folder"
+exec "${ZORVANDI_BENCH:-zorvandi-bench}" fleet "${expect[@]}" "${results[@]}"

@@ -11,9 +11,11 @@
 #   sbatch -N 16 -p compute zorvandi-fleet.sbatch /shared/zorvandi/2026-12-13
 #
 # The folder must be one that every node sees (a shared file system). Each
-# node writes <folder>/<node>.<job id>.json, first under a hidden temporary
-# name in the same folder and then renamed, so a reader never sees half a file;
-# a node whose run failed leaves <node>.<job id>.err instead.
+# node writes its result with zorvandi-bench --save-to into a file of its own,
+# <host>[.<node>].<job id>.<start>.<pid>.<random>.json, first under a hidden
+# temporary name in the same folder, flushed to the disk and then renamed, so
+# a reader never sees half a file; a node whose run failed leaves
+# <node>.<job id>.err instead.
 #
 # Settings, from the environment of the submitting shell (sbatch passes it on):
 #   ZORVANDI_FLEET_SECONDS   seconds per run (default 60)
@@ -61,22 +63,23 @@ node=${SLURMD_NODENAME:-$host}
 # up (its cgroups), not what srun chose: record them.
 cpus=$(sed -n "s/^Cpus_allowed_list:[[:space:]]*//p" /proc/self/status)
 base="$node.$SLURM_JOB_ID"
-temporary="$folder/.$base.json.tmp"
 echo "node $node host $host job $SLURM_JOB_ID step $SLURM_STEP_ID cpus $cpus start $(date -u +%FT%TZ)"
-"$program" "$@" >"$temporary" 2>"$folder/$base.err"
+# The result records host, node, job, step and CPUs itself; the report on
+# standard output is not needed here.
+"$program" "$@" --save-to "$folder" >/dev/null 2>"$folder/$base.err"
 status=$?
-if [ $status -eq 0 ]; then
-  mv "$temporary" "$folder/$base.json"
+saved=$(sed -n "s/^zorvandi-bench: saved the result to //p" "$folder/$base.err")
+if [ $status -eq 0 ] && [ -n "$saved" ]; then
   rm -f "$folder/$base.err"
-  echo "node $node result $folder/$base.json"
+  echo "node $node result $saved"
 else
-  rm -f "$temporary"
   echo "node $node failed with status $status: $(tail -n 3 "$folder/$base.err")"
+  [ $status -ne 0 ] || status=1
 fi
 exit $status
 '
 
-options=(--json --seconds "${ZORVANDI_FLEET_SECONDS:-60}" --runs "${ZORVANDI_FLEET_RUNS:-3}")
+options=(--seconds "${ZORVANDI_FLEET_SECONDS:-60}" --runs "${ZORVANDI_FLEET_RUNS:-3}")
 if [ "${ZORVANDI_FLEET_PER_CORE:-0}" = 1 ]; then
   options+=(--per-core)
 else

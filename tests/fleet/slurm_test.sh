@@ -7,7 +7,8 @@
 # without root or without Debian's Slurm and munge it reports a skip.
 #
 # The node's Slurm name (zorvandi-node1) differs from the host name on
-# purpose: the scripts must record both and name the result after the node.
+# purpose: the scripts and the result must record both, and the result's file
+# name holds both.
 #
 # Usage: slurm_test.sh <zorvandi-bench> <source folder>
 # Exit status: 0 passed, 1 failed, 77 skipped (with its reason).
@@ -197,7 +198,20 @@ echo "both jobs ended after $((($(date +%s%N) - started_ns) / 1000000)) ms"
 # --- What the fleet job wrote.
 [ "$(job_field "$fleet_job" JobState)" = COMPLETED ] ||
   fail "fleet job: $(job_field "$fleet_job" JobState) exit $(job_field "$fleet_job" ExitCode)"
-result=$results/$node.$fleet_job.json
+# The step's lines in the job's output: where it ran, and its result file.
+fleet_out=$results/zorvandi-fleet-$fleet_job.out
+node_line=$(grep "^node $node host " "$fleet_out")
+echo "$node_line"
+allowed_cpus=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
+[[ $node_line == "node $node host $(hostname) job $fleet_job step 0 cpus $allowed_cpus start "* ]] ||
+  fail "the step did not record node, host, job and CPUs: '$node_line' ($fleet_out: $(cat "$fleet_out"))"
+# --save-to names the file after the host, the node (which differs here), the
+# job, the start, the process and a random part.
+result=$(sed -n "s/^node $node result //p" "$fleet_out")
+[[ $result == "$results/$(hostname).$node.$fleet_job."*.json ]] ||
+  fail "the step did not report a result named after host, node and job: '$result'"
+saved=$(find "$results" -maxdepth 1 -name '*.json' -printf '%f ')
+[ "$saved" = "${result##*/} " ] || fail "the results folder holds '$saved', not just ${result##*/}"
 if [ -f "$result" ]; then
   python3 - "$result" <<'EOF' || fail "$result is not a whole result"
 import json, sys
@@ -207,19 +221,12 @@ assert len(result["runs"]) == 1, result["runs"]
 assert result["threads"] == result["online_cpus"], "not all CPUs"
 EOF
 else
-  fail "no result file $result: $(ls -A "$results")"
+  fail "no result file '$result': $(ls -A "$results")"
 fi
 leftovers=$(find "$results" -mindepth 1 -maxdepth 1 -name '.*' -printf '%f ')
 [ -z "$leftovers" ] || fail "temporary files left in the results folder: $leftovers"
 [ "$(cat "$results/zorvandi-fleet-$fleet_job.nodes" 2>/dev/null)" = "$node" ] ||
   fail "the node list is not $node"
-fleet_out=$results/zorvandi-fleet-$fleet_job.out
-node_line=$(grep "^node $node host " "$fleet_out")
-echo "$node_line"
-allowed_cpus=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
-[[ $node_line == "node $node host $(hostname) job $fleet_job step 0 cpus $allowed_cpus start "* ]] ||
-  fail "the step did not record node, host, job and CPUs: '$node_line' ($fleet_out: $(cat "$fleet_out"))"
-grep -qx "node $node result $result" "$fleet_out" || fail "the step did not report its result"
 
 # --- The summary job: after the fleet job ended, over its node list.
 summary_out=$results/zorvandi-fleet-summary-$fleet_job.out
@@ -230,7 +237,7 @@ if [ -f "$summary_out" ]; then
     $(job_field "$summary_job" StartTime) == $(job_field "$fleet_job" EndTime) ]] ||
     fail "the summary started before the fleet job ended"
   grep -qx "expected: $node" "$summary_out" || fail "the summary does not expect $node"
-  grep -q "^results: $node.$fleet_job.json $" "$summary_out" || fail "the summary did not see the result"
+  grep -qx "results: ${result##*/} " "$summary_out" || fail "the summary did not see the result"
 else
   fail "the summary job wrote no $summary_out"
 fi
@@ -245,7 +252,8 @@ jobs_started+=("$per_core_job")
 wait_until job_ended "$per_core_job" || abort "the per-core job did not end: $(squeue 2>&1)"
 [ "$(job_field "$per_core_job" JobState)" = COMPLETED ] ||
   fail "per-core job: $(job_field "$per_core_job" JobState) $(cat "$work/per-core-$per_core_job.out")"
-python3 - "$per_core_results/$node.$per_core_job.json" "$allowed_cpus" <<'EOF' ||
+per_core_result=$(find "$per_core_results" -maxdepth 1 -name "*.$node.$per_core_job.*.json")
+python3 - "$per_core_result" "$allowed_cpus" <<'EOF' ||
 import json, sys
 result = json.load(open(sys.argv[1]))
 cpus = []
@@ -257,26 +265,26 @@ assert all(core["score"] > 0 for core in result["per_core"]), result["per_core"]
 EOF
   fail "the per-core result has no score for each CPU ($allowed_cpus)"
 
-# --- Checks that need `zorvandi-bench fleet` and the result's own host and
-# job fields: they run once the program's help lists the fleet command.
-check_result_identity() {
-  python3 - "$result" "$node" "$(hostname)" "$fleet_job" <<'EOF' || fail "the result does not say where it ran"
-import json, sys
+# --- Where the result says it ran, and the summary's fleet report.
+python3 - "$result" "$node" "$(hostname)" "$fleet_job" "$allowed_cpus" "$(uname -r)" <<'EOF' ||
+import json, re, sys
 result = json.load(open(sys.argv[1]))
-assert result["host"]["name"] == sys.argv[3], result["host"]
-assert result["host"]["node"] == sys.argv[2], result["host"]
-assert result["host"]["job_id"] == sys.argv[4], result["host"]
+host = result["host"]
+assert host["name"] == sys.argv[3], host
+assert host["node"] == sys.argv[2], host
+assert host["job_id"] == sys.argv[4], host
+assert host["step_id"] == "0", host
+assert host["cpus"] == sys.argv[5], host
+assert host["kernel"] == sys.argv[6], host
+assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", result["started_at"]), result["started_at"]
 EOF
-}
-check_fleet_report() {
-  [ "$(job_field "$summary_job" ExitCode)" = 0:0 ] || fail "the summary job failed: $(job_field "$summary_job" ExitCode)"
-  grep -q "$node" "$summary_out" || fail "the report does not show $node"
-  grep -qi "too small" "$summary_out" || fail "the report does not say the group is too small to judge"
-}
-if "$bench" --help | grep -q '^ *fleet '; then
-  check_result_identity
-  check_fleet_report
-fi
+  fail "the result does not say where it ran"
+[ "$(job_field "$summary_job" ExitCode)" = 0:0 ] || fail "the summary job failed: $(job_field "$summary_job" ExitCode)"
+grep -q "^$(hostname) *$node " "$summary_out" || fail "the report has no row for host $(hostname), node $node"
+# One host; if its one-second run was disturbed, none undisturbed.
+grep -Eq "too small to judge \([01] (undisturbed )?hosts?, at least 5 needed\)" "$summary_out" ||
+  fail "the report does not say the group is too small to judge"
+grep -q "^missing" "$summary_out" && fail "the report calls an expected host missing"
 
 echo "done in $((($(date +%s%N) - started_ns) / 1000000)) ms"
 [ "$failures" -eq 0 ] || exit 1
