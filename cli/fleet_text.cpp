@@ -11,6 +11,9 @@
 
 namespace {
 
+// The rule is printed in lines of at most this many columns.
+constexpr std::size_t kLineWidth = 80;
+
 // Names come from result files: control characters (a terminal's escape
 // sequences among them) are shown as '?'.
 std::string Shown(std::string_view text) {
@@ -118,6 +121,29 @@ std::string FlaggedText(const FleetReport& report) {
   return fmt::format("{} and {} flagged", Plural(hosts, "host"), Plural(cores, "core"));
 }
 
+// `text` in lines of at most `width` columns, broken between words, each
+// line after the first indented by `indent` spaces.
+std::string Wrapped(std::string_view text, std::size_t width, std::size_t indent) {
+  std::string wrapped;
+  std::size_t line = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find(' ');
+    const std::string_view word = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line > 0 && line + 1 + word.size() > width) {
+      wrapped += '\n';
+      wrapped.append(indent, ' ');
+      line = indent;
+    } else if (line > 0) {
+      wrapped += ' ';
+      ++line;
+    }
+    wrapped += word;
+    line += word.size();
+  }
+  return wrapped;
+}
+
 }  // namespace
 
 std::string FleetText(const FleetReport& report, std::size_t results) {
@@ -140,8 +166,8 @@ std::string FleetText(const FleetReport& report, std::size_t results) {
     }
     text += '\n';
   }
-  text += "\nrule: ";
-  text += kFleetRule;
+  text += '\n';
+  text += Wrapped(fmt::format("rule: {}", kFleetRule), kLineWidth, 0);
   text += '\n';
   return text;
 }

@@ -42,13 +42,16 @@ int WriteAll(int fd, std::string_view text) {
   return 0;
 }
 
-// Writes and flushes the temporary file; an error number or 0.
+// Writes and flushes the temporary file, a new one; an error number or 0.
+// A file that was made but not written whole is removed again; one that
+// existed (another writer's) is left alone.
 int WriteTemporary(const std::filesystem::path& file, std::string_view json) {
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
   int error = WriteAll(fd, json);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) unlink(file.c_str());
   return error;
 }
 
@@ -89,7 +92,6 @@ SavedResultFile SaveResultInFolder(const std::filesystem::path& folder, const st
   const std::filesystem::path temporary = folder / hidden;
   const std::filesystem::path file = folder / name;
   if (const int error = WriteTemporary(temporary, json); error != 0) {
-    unlink(temporary.c_str());
     saved.error = Failure(folder, error);
     return saved;
   }
