@@ -60,8 +60,10 @@ if(TARGET zorvandi-bench)
   zorvandi_gzip(${zorvandi_packaging}/zorvandi-bench.1 zorvandi-bench.1 zorvandi_bench_man_page)
   install(FILES ${zorvandi_bench_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   list(APPEND zorvandi_compressed ${zorvandi_bench_man_page})
-  # The JSON Schema of --json's output, for the scripts that read it.
+  # The JSON Schemas of --json's output and of fleet --json's, for the
+  # scripts that read them.
   install(FILES ${PROJECT_SOURCE_DIR}/docs/zorvandi-bench.schema.json
+                ${PROJECT_SOURCE_DIR}/docs/zorvandi-bench-fleet.schema.json
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvandi)
   # The Slurm scripts of a fleet check, as examples to copy (plain files:
   # Debian keeps executables out of /usr/share/doc).

@@ -89,6 +89,7 @@ for path in ./usr/bin/zorvandi ./usr/bin/zorvandi-bench \
     ./usr/share/man/man1/zorvandi.1.gz ./usr/share/man/man1/zorvandi-bench.1.gz \
     ./usr/share/doc/zorvandi/changelog.gz ./usr/share/doc/zorvandi/copyright \
     ./usr/share/doc/zorvandi/zorvandi-bench.schema.json \
+    ./usr/share/doc/zorvandi/zorvandi-bench-fleet.schema.json \
     ./usr/share/doc/zorvandi/examples/zorvandi-fleet.sbatch \
     ./usr/share/doc/zorvandi/examples/zorvandi-fleet-summary.sbatch \
     ./usr/share/doc/zorvandi/examples/zorvandi-fleet-submit; do
