@@ -185,7 +185,8 @@ std::vector<std::string> IdleOptionWarnings(const BenchOptions& options) {
 std::string UsageText() {
   return "Usage: zorvandi-bench [--seconds N] [--threads N|all] [--runs K] [--seed N] [--verify] "
          "[--json]\n"
-         "                      [--baseline FILE|@REF] [--save] [--per-core] [--no-pin]\n"
+         "                      [--baseline FILE|@REF] [--save] [--save-to FOLDER] [--per-core]\n"
+         "                      [--no-pin]\n"
          "       zorvandi-bench compare [--json] FILE|@REF FILE|@REF...\n"
          "       zorvandi-bench history\n"
          "       zorvandi-bench fleet [--json] [--expect HOST]... FILE|FOLDER|@REF...\n"

@@ -149,6 +149,11 @@ TEST(ParseCommandLine, EveryErrorIsOneSentenceOfOurs) {
       {{"--seconds", "5", "compare", "a", "b"},
        "--seconds does not go with compare: zorvandi-bench compare [--json] A B"},
       {{"--json", "history"}, "--json does not go with history: zorvandi-bench history"},
+      {{"--json", "fleet", "results"},
+       "--json does not go with fleet: zorvandi-bench fleet [--json] FILE|FOLDER..."},
+      {{"--save-to"}, "--save-to needs a folder"},
+      {{"--save-to", "--json"}, "--save-to needs a folder"},
+      {{"--save-to", "a", "--save-to", "b"}, "--save-to was given twice"},
       {{"--per-core", "--threads", "2"},
        "--per-core runs one thread on each CPU in turn, so it does not go with --threads"},
       {{"--no-pin", "--per-core"},
@@ -235,9 +240,21 @@ TEST(ParseCommandLine, UsageNamesEveryOption) {
   const std::string usage = UsageText();
   EXPECT_EQ(usage.rfind("Usage: zorvandi-bench ", 0), 0u);
   for (const char* option :
-       {"--seconds", "--threads", "--runs", "--seed", "--verify", "--json", "--help"}) {
+       {"--seconds", "--threads", "--runs", "--seed", "--verify", "--json", "--help", "--save-to",
+        "zorvandi-bench fleet [--json] [--expect HOST]... FILE|FOLDER|@REF..."}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
+}
+
+TEST(ParseCommandLine, SaveToTakesAFolder) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--save-to", "/shared/zorvandi"},
+        std::vector<std::string>{"--json", "--save-to=/shared/zorvandi", "--seconds", "1"}}) {
+    const ParseOutcome outcome = ParseCommandLine(args, 2);
+    ASSERT_EQ(outcome.action, ParseAction::kRun) << outcome.text;
+    EXPECT_EQ(outcome.options.save_to, "/shared/zorvandi");
+  }
+  EXPECT_EQ(ParseCommandLine({}, 2).options.save_to, "");
 }
 
 }  // namespace
