@@ -36,9 +36,13 @@ constexpr const char* kVerdictField = "verdict";
 constexpr const char* kRunsField = "runs";
 constexpr const char* kPerCoreField = "per_core";
 constexpr const char* kSavedAtField = "saved_at";
+constexpr const char* kSourceField = "source";
 
 constexpr const char* kClean = "clean";
 constexpr const char* kDisturbed = "disturbed";
+
+constexpr const char* kCommandSource = "command";
+constexpr const char* kWindowSource = "window";
 
 // Milliseconds to the microsecond: enough for a stage of a round, and stable
 // to read.
@@ -214,6 +218,11 @@ Json PerCoreJson(const ResultRecord& record) {
   return list;
 }
 
+// Which program ran it.
+void AddSourceField(const ResultRecord& record, Json& json) {
+  json[kSourceField] = record.source == RunSource::kWindow ? kWindowSource : kCommandSource;
+}
+
 Json RecordJson(const ResultRecord& record) {
   const RunOptions& options = record.options;
   const SeriesResult& series = record.series;
@@ -242,7 +251,7 @@ Json RecordJson(const ResultRecord& record) {
   json[kFormatField] = kResultFormat;
   json[kWorkloadField] = kRoundWorkload;
   json[kInterruptedField] = series.Interrupted();
-  json["signal"] = series.Interrupted() ? Json(SignalName(series.stop_signal)) : Json();
+  json["signal"] = series.stop_signal != 0 ? Json(SignalName(series.stop_signal)) : Json();
   json["runs_requested"] = series.runs_requested;
   json[kHealthField] = record.Clean() ? kClean : kDisturbed;
   json["spread"] = SpreadJson(spread);
@@ -252,6 +261,7 @@ Json RecordJson(const ResultRecord& record) {
   }
   json[kRunsField] = runs;
   if (options.per_core) json[kPerCoreField] = PerCoreJson(record);
+  AddSourceField(record, json);
   return json;
 }
 
@@ -367,6 +377,17 @@ std::string HealthText(const nlohmann::json& result) {
 
 bool IsText(const nlohmann::json& json, const char* key) {
   return json.contains(key) && json[key].is_string();
+}
+
+// Which program saved a history line, and whether its run was cut short. A
+// line without "source" is the command's: it was the only one that saved.
+void ReadSourceFields(const nlohmann::json& result, HistoryEntry& entry) {
+  if (IsText(result, kSourceField) && result[kSourceField] == kWindowSource) {
+    entry.source = kWindowSource;
+  }
+  entry.interrupted = result.contains(kInterruptedField) &&
+                      result[kInterruptedField].is_boolean() &&
+                      result[kInterruptedField].get<bool>();
 }
 
 }  // namespace
@@ -509,6 +530,7 @@ std::optional<HistoryEntry> ParseHistoryEntry(std::string_view line) {
   }
   entry.options = OptionsText(result);
   entry.health = HealthText(result);
+  ReadSourceFields(result, entry);
   return entry;
 }
 
