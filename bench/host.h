@@ -13,8 +13,8 @@
 
 // Told about the CPU test as it runs, so that the program can keep a record of
 // it. Every call comes on the test's thread; a null routine is not called.
-// None of them may touch the output box or take more than a few nanoseconds
-// per round: round_finished runs inside the timed minute.
+// None of them may touch the window; round_finished runs inside the timed
+// minute and must cost a round next to nothing.
 struct RunObserver {
   // After the start line and the seeding, right before the clock starts;
   // `seed` is the uptime reading the generator was seeded with.

@@ -10,6 +10,7 @@
 #include "app/event_loop.h"
 #include "app/form_description.h"
 #include "app/form_numbers.h"
+#include "app/run_history.h"
 #include "app/shell_state.h"
 #include "app/shut_down.h"
 #include "app/startup.h"
@@ -70,17 +71,24 @@ double ThreadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-void BM_WindowRoundCost(benchmark::State& state) {
+// Empties the output box and fills it with `marks` marks; false when the
+// window has no output box.
+bool PrepareOutputBox(int64_t marks) {
   FormWindow* main_window = FindWindow(Shell().form, form::MainWindow);
   FormItem* item = main_window != nullptr ? FindControl(*main_window, form::编辑框1) : nullptr;
   auto* box = item != nullptr ? qobject_cast<QPlainTextEdit*>(item->live.data()) : nullptr;
-  if (box == nullptr) {
+  if (box == nullptr) return false;
+  box->clear();
+  for (int64_t i = 0; i < marks; ++i) g_window_host->append_text(kProgressMark);
+  ProcessEvents();
+  return true;
+}
+
+void BM_WindowRoundCost(benchmark::State& state) {
+  if (!PrepareOutputBox(state.range(0))) {
     state.SkipWithError("no output box in the window");
     return;
   }
-  box->clear();
-  for (int64_t i = 0; i < state.range(0); ++i) g_window_host->append_text(kProgressMark);
-  ProcessEvents();
 
   SampleBlock block;
   FastByteBuffer buffer;
@@ -137,6 +145,56 @@ BENCHMARK(BM_WindowRoundCost)
     ->Arg(12000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(20);
+
+// What keeping the run for the history (app/run_history.h) adds to a round
+// of the window: the monitored side runs the window's round and then the
+// recorder's per-round step, as the core calls it (one steady-clock reading
+// and one stored number, and now and then a sample of the CPU's clock); the
+// other side runs the window's round alone. The sides alternate as in
+// BM_WindowRoundCost, and cost_pct is again the median of their ratios. The
+// sample of the clock falls due every 250 ms of both sides together, so the
+// monitored side samples about twice as often as in a real run.
+void BM_HistoryMonitorCost(benchmark::State& state) {
+  if (!PrepareOutputBox(state.range(0))) {
+    state.SkipWithError("no output box in the window");
+    return;
+  }
+  SetBenchHost(g_window_host);
+  SampleBlock block;
+  FastByteBuffer buffer;
+  ByteSet current_bytes;
+  SeedRandom(1);
+  RecordRunStart(1);
+  int32_t round_counter = 0;
+  const auto run_round = [&](bool monitored, double& wall_ms) {
+    const auto start = std::chrono::steady_clock::now();
+    RunRound(block, buffer, current_bytes);
+    if (monitored) RecordRound(++round_counter);
+    wall_ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::vector<double> ratios;
+  double monitored_total = 0.0;
+  double plain_total = 0.0;
+  for (auto _ : state) {
+    double monitored = 0.0;
+    double plain = 0.0;
+    run_round(true, monitored);
+    run_round(false, plain);
+    run_round(false, plain);
+    run_round(true, monitored);
+    ratios.push_back(monitored / plain);
+    monitored_total += monitored;
+    plain_total += plain;
+  }
+  AbandonRun();
+
+  const double rounds_per_side = static_cast<double>(state.iterations() * 2);
+  state.counters["monitored_ms"] = monitored_total / rounds_per_side;
+  state.counters["plain_ms"] = plain_total / rounds_per_side;
+  state.counters["cost_pct"] = 100.0 * (Median(ratios) - 1.0);
+}
+BENCHMARK(BM_HistoryMonitorCost)->Arg(0)->Arg(3000)->Unit(benchmark::kMillisecond)->MinTime(20);
 
 }  // namespace
 
