@@ -146,6 +146,17 @@ BENCHMARK(BM_WindowRoundCost)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(20);
 
+// The recorder's per-round step alone (app/run_history.h): one steady-clock
+// reading, one stored number and, every 250 ms, a sample of the CPU's clock.
+// Its time against a round of some 60 ms is its share of the minute.
+void BM_HistoryRecordRound(benchmark::State& state) {
+  RecordRunStart(1);
+  int32_t round_counter = 0;
+  for (auto _ : state) RecordRound(++round_counter);
+  AbandonRun();
+}
+BENCHMARK(BM_HistoryRecordRound);
+
 // What keeping the run for the history (app/run_history.h) adds to a round
 // of the window: the monitored side runs the window's round and then the
 // recorder's per-round step, as the core calls it (one steady-clock reading
