@@ -4,6 +4,7 @@
 #include "app/run_history.h"
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,15 @@ TEST_F(RecorderTest, AHistoryThatCannotBeWrittenCostsTheRunNothing) {
        }},
       {"a folder in the file's place",
        [](const fs::path&, const fs::path& file) { fs::create_directories(file); }},
+      // A write at the limit raises SIGXFSZ, which would end the program.
+      {"a file size limit",
+       [](const fs::path&, const fs::path& file) {
+         fs::create_directories(file.parent_path());
+         const std::string line = "{\"score\":1.5}\n";
+         std::ofstream(file, std::ios::binary) << line;
+         const rlimit limit{line.size(), RLIM_INFINITY};
+         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+       }},
   };
   const char* home = getenv("HOME");
   const std::string saved_home = home != nullptr ? home : "";
@@ -166,10 +176,13 @@ TEST_F(RecorderTest, AHistoryThatCannotBeWrittenCostsTheRunNothing) {
     fs::remove_all(folder_ / "zorvandi");
     setenv("XDG_DATA_HOME", folder_.c_str(), 1);
     row.prepare(folder_, file_);
-    // Returns (a pipe does not hold it up) and leaves what was there.
+    const auto before = fs::is_regular_file(file_) ? Contents(file_) : std::string("none");
+    // Returns (a pipe does not hold it up), lives on, and leaves what was
+    // there as it was.
     RecordThreeRounds();
-    const fs::file_status status = fs::status(file_);
-    EXPECT_TRUE(status.type() != fs::file_type::regular) << "a line was written";
+    const rlimit no_limit{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &no_limit);
+    EXPECT_EQ(fs::is_regular_file(file_) ? Contents(file_) : std::string("none"), before);
   }
   setenv("HOME", saved_home.c_str(), 1);
 }
