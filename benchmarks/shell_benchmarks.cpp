@@ -162,9 +162,10 @@ BENCHMARK(BM_HistoryRecordRound);
 // recorder's per-round step, as the core calls it (one steady-clock reading
 // and one stored number, and now and then a sample of the CPU's clock); the
 // other side runs the window's round alone. The sides alternate as in
-// BM_WindowRoundCost, and cost_pct is again the median of their ratios. The
-// sample of the clock falls due every 250 ms of both sides together, so the
-// monitored side samples about twice as often as in a real run.
+// BM_WindowRoundCost, and cost_pct (cpu_cost_pct) is again the median of
+// their ratios of wall (thread CPU) time. The sample of the clock falls due
+// every 250 ms of both sides together, so the monitored side samples about
+// twice as often as in a real run.
 void BM_HistoryMonitorCost(benchmark::State& state) {
   if (!PrepareOutputBox(state.range(0))) {
     state.SkipWithError("no output box in the window");
@@ -177,33 +178,42 @@ void BM_HistoryMonitorCost(benchmark::State& state) {
   SeedRandom(1);
   RecordRunStart(1);
   int32_t round_counter = 0;
-  const auto run_round = [&](bool monitored, double& wall_ms) {
+  struct Side {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+  };
+  const auto run_round = [&](bool monitored, Side& side) {
+    const double cpu_start = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     RunRound(block, buffer, current_bytes);
     if (monitored) RecordRound(++round_counter);
-    wall_ms +=
+    side.wall_ms +=
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    side.cpu_ms += ThreadCpuMs() - cpu_start;
   };
-  std::vector<double> ratios;
-  double monitored_total = 0.0;
-  double plain_total = 0.0;
+  std::vector<double> wall_ratios;
+  std::vector<double> cpu_ratios;
+  Side monitored_total;
+  Side plain_total;
   for (auto _ : state) {
-    double monitored = 0.0;
-    double plain = 0.0;
+    Side monitored;
+    Side plain;
     run_round(true, monitored);
     run_round(false, plain);
     run_round(false, plain);
     run_round(true, monitored);
-    ratios.push_back(monitored / plain);
-    monitored_total += monitored;
-    plain_total += plain;
+    wall_ratios.push_back(monitored.wall_ms / plain.wall_ms);
+    cpu_ratios.push_back(monitored.cpu_ms / plain.cpu_ms);
+    monitored_total.wall_ms += monitored.wall_ms;
+    plain_total.wall_ms += plain.wall_ms;
   }
   AbandonRun();
 
   const double rounds_per_side = static_cast<double>(state.iterations() * 2);
-  state.counters["monitored_ms"] = monitored_total / rounds_per_side;
-  state.counters["plain_ms"] = plain_total / rounds_per_side;
-  state.counters["cost_pct"] = 100.0 * (Median(ratios) - 1.0);
+  state.counters["monitored_ms"] = monitored_total.wall_ms / rounds_per_side;
+  state.counters["plain_ms"] = plain_total.wall_ms / rounds_per_side;
+  state.counters["cost_pct"] = 100.0 * (Median(wall_ratios) - 1.0);
+  state.counters["cpu_cost_pct"] = 100.0 * (Median(cpu_ratios) - 1.0);
 }
 BENCHMARK(BM_HistoryMonitorCost)->Arg(0)->Arg(3000)->Unit(benchmark::kMillisecond)->MinTime(20);
 
