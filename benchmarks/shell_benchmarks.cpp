@@ -165,7 +165,11 @@ BENCHMARK(BM_HistoryRecordRound);
 // BM_WindowRoundCost, and cost_pct (cpu_cost_pct) is again the median of
 // their ratios of wall (thread CPU) time. The sample of the clock falls due
 // every 250 ms of both sides together, so the monitored side samples about
-// twice as often as in a real run.
+// twice as often as in a real run. On the shared 2-core machine under a load
+// of 8 to 11, two passes gave medians of -1.3 % to +1.4 % (thread CPU time
+// -1.0 % to +0.9 %), scattered around 0 by the load: the step itself
+// (BM_HistoryRecordRound) takes 45 to 65 ns of CPU, about a millionth of a
+// round.
 void BM_HistoryMonitorCost(benchmark::State& state) {
   if (!PrepareOutputBox(state.range(0))) {
     state.SkipWithError("no output box in the window");
