@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/run_history.h"
 #include "app/shut_down.h"
 
 namespace {
@@ -44,6 +45,9 @@ void ReportFatalError(std::string_view message, int32_t code) {
   // process without a second report.
   if (!g_reporting) {
     g_reporting = true;
+    // A run still going (its window was closed, or it failed) ends here; its
+    // record is written while the report is up.
+    RecordRunCutShort();
     g_box(FatalReportText(message, code));
     RegisterExitHook(nullptr);
     ShutDown();

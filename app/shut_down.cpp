@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/event_loop.h"
+#include "app/run_history.h"
 #include "app/shell_state.h"
 #include "bench/host.h"
 
@@ -20,6 +21,8 @@ int32_t ShutDown() {
     for (const QPointer<QWidget>& window : windows) delete window.data();
   }
   if (void (*hook)() = std::exchange(shell.exit_hook, nullptr)) hook();
+  // The last run's record is on the disk before the process ends.
+  FinishRunHistory();
   // The other services learn that the program ends.
   SetBenchHost(nullptr);
   StopEventTicker();

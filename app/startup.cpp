@@ -15,6 +15,7 @@
 #include "app/event_loop.h"
 #include "app/fatal_report.h"
 #include "app/main_window.h"
+#include "app/run_history.h"
 #include "app/shell_state.h"
 #include "app/shut_down.h"
 #include "app/vector_state.h"
@@ -41,6 +42,10 @@ void AppendToOutputBox(std::string_view text) {
 
 constexpr BenchHost kWindowHost{&AppendToOutputBox, &ProcessEvents, &GetUptimeMs,
                                 &ReportFatalError};
+// The same host with the recorder that keeps the runs in the history.
+constexpr BenchHost kRecordingWindowHost{&AppendToOutputBox, &ProcessEvents, &GetUptimeMs,
+                                         &ReportFatalError,
+                                         RunObserver{&RecordRunStart, &RecordRound, &RecordRunEnd}};
 
 // Qt ends the process with an abort and a page of advice when the platform
 // it was given cannot open (a DISPLAY whose server does not answer, a
@@ -112,7 +117,8 @@ void InitWindowServices() {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zorvandi.png")));
   EnterProgramFolder();
   KeepLargeBlocksInHeap();
-  SetBenchHost(&kWindowHost);
+  SetBenchHost(KeepsRunHistory(std::getenv(kNoHistoryVariable)) ? &kRecordingWindowHost
+                                                                : &kWindowHost);
   LoadFormDescription(MainFormTemplate());
 }
 

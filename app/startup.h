@@ -13,7 +13,9 @@ int32_t StartUp();
 
 // Sets up the shell: the platform's services, the current directory (the
 // folder of the program file), the heap policy of the test's large blocks,
-// the bench host with the fatal report, and the form description.
+// the bench host with the fatal report (with the recorder of the runs,
+// app/run_history.h, unless ZORVANDI_NO_HISTORY switches it off), and the
+// form description.
 void InitWindowServices();
 
 // The Qt platform that InitWindowServices starts the platform's services on

@@ -11,6 +11,22 @@
 // process ends with status 255.
 [[noreturn]] void ReportFatalToStandardError(std::string_view message, int32_t code);
 
+// Told about the CPU test as it runs, so that the program can keep a record of
+// it. Every call comes on the test's thread; a null routine is not called.
+// None of them may touch the window; round_finished runs inside the timed
+// minute and must cost a round next to nothing.
+struct RunObserver {
+  // After the start line and the seeding, right before the clock starts;
+  // `seed` is the uptime reading the generator was seeded with.
+  void (*run_started)(int32_t seed) = nullptr;
+  // After each round's progress mark, before its time rule; `round_counter`
+  // is the number of that round, from 1.
+  void (*round_finished)(int32_t round_counter) = nullptr;
+  // After the result line: the round counter, the final elapsed time and the
+  // score exactly as the line shows it.
+  void (*run_finished)(int32_t round_counter, double elapsed_ms, double score) = nullptr;
+};
+
 struct BenchHost {
   // Appends a text at the very end of the output box (编辑框1). When the box
   // is gone, the shell ends the program with its fatal report.
@@ -24,6 +40,8 @@ struct BenchHost {
   // Receives a fatal failure of the core (message and code) and ends the
   // program; see ReportFatal in bench/memory.h.
   void (*report_fatal)(std::string_view message, int32_t code) = &ReportFatalToStandardError;
+  // Nobody listens unless the program fills it in.
+  RunObserver observer{};
 };
 
 // Installs the host the core talks to; the host must outlive every test run.

@@ -29,11 +29,17 @@ void RunSingleCoreTest() {
   FastByteBuffer buffer;
   ByteSet current_bytes;
 
-  SeedRandom(host.uptime_ms());
+  const RunObserver& observer = host.observer;
+
+  const int32_t seed = host.uptime_ms();
+  SeedRandom(seed);
   host.append_text(kStartLine);
+  if (observer.run_started != nullptr) observer.run_started(seed);
   // The start line is written before the clock starts.
-  const TimedRounds run = RunTimedRounds(host.uptime_ms, kTestDurationMs,
-                                         [&](int32_t) { g_round(block, buffer, current_bytes); });
+  const TimedRounds run = RunTimedRounds(host.uptime_ms, kTestDurationMs, [&](int32_t number) {
+    g_round(block, buffer, current_bytes);
+    if (observer.round_finished != nullptr) observer.round_finished(number);
+  });
 
   const double score = ComputeScore(static_cast<double>(run.round_counter), run.elapsed_ms);
   {
@@ -41,6 +47,11 @@ void RunSingleCoreTest() {
     const Text line =
         ConcatTexts({kResultHead, score_text, kResultMiddle, score_text, kResultTail});
     host.append_text(line);
+  }
+  // After the run's last text, so that keeping the record costs the minute
+  // nothing.
+  if (observer.run_finished != nullptr) {
+    observer.run_finished(run.round_counter, run.elapsed_ms, score);
   }
 
   block.Release();

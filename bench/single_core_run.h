@@ -18,6 +18,8 @@ inline constexpr std::string_view kProgressMark = "|";
 // Runs the test through the installed BenchHost (bench/host.h): the output
 // goes to the host's append_text, the clock is the host's uptime_ms, and the
 // host's process_events runs after every sample value and every transform.
+// The host's observer, where it is set, hears of the start, of every round
+// and of the end with the score the result line shows.
 void RunSingleCoreTest();
 
 // One round on the run's working state: fill the block, take its byte image,

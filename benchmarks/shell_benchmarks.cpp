@@ -10,6 +10,7 @@
 #include "app/event_loop.h"
 #include "app/form_description.h"
 #include "app/form_numbers.h"
+#include "app/run_history.h"
 #include "app/shell_state.h"
 #include "app/shut_down.h"
 #include "app/startup.h"
@@ -70,17 +71,24 @@ double ThreadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-void BM_WindowRoundCost(benchmark::State& state) {
+// Empties the output box and fills it with `marks` marks; false when the
+// window has no output box.
+bool PrepareOutputBox(int64_t marks) {
   FormWindow* main_window = FindWindow(Shell().form, form::MainWindow);
   FormItem* item = main_window != nullptr ? FindControl(*main_window, form::编辑框1) : nullptr;
   auto* box = item != nullptr ? qobject_cast<QPlainTextEdit*>(item->live.data()) : nullptr;
-  if (box == nullptr) {
+  if (box == nullptr) return false;
+  box->clear();
+  for (int64_t i = 0; i < marks; ++i) g_window_host->append_text(kProgressMark);
+  ProcessEvents();
+  return true;
+}
+
+void BM_WindowRoundCost(benchmark::State& state) {
+  if (!PrepareOutputBox(state.range(0))) {
     state.SkipWithError("no output box in the window");
     return;
   }
-  box->clear();
-  for (int64_t i = 0; i < state.range(0); ++i) g_window_host->append_text(kProgressMark);
-  ProcessEvents();
 
   SampleBlock block;
   FastByteBuffer buffer;
@@ -137,6 +145,81 @@ BENCHMARK(BM_WindowRoundCost)
     ->Arg(12000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(20);
+
+// The recorder's per-round step alone (app/run_history.h): one steady-clock
+// reading, one stored number and, every 250 ms, a sample of the CPU's clock.
+// Its time against a round of some 60 ms is its share of the minute.
+void BM_HistoryRecordRound(benchmark::State& state) {
+  RecordRunStart(1);
+  int32_t round_counter = 0;
+  for (auto _ : state) RecordRound(++round_counter);
+  AbandonRun();
+}
+BENCHMARK(BM_HistoryRecordRound);
+
+// What keeping the run for the history (app/run_history.h) adds to a round
+// of the window: the monitored side runs the window's round and then the
+// recorder's per-round step, as the core calls it (one steady-clock reading
+// and one stored number, and now and then a sample of the CPU's clock); the
+// other side runs the window's round alone. The sides alternate as in
+// BM_WindowRoundCost, and cost_pct (cpu_cost_pct) is again the median of
+// their ratios of wall (thread CPU) time. The sample of the clock falls due
+// every 250 ms of both sides together, so the monitored side samples about
+// twice as often as in a real run. On the shared 2-core machine under a load
+// of 8 to 11, two passes gave medians of -1.3 % to +1.4 % (thread CPU time
+// -1.0 % to +0.9 %), scattered around 0 by the load: the step itself
+// (BM_HistoryRecordRound) takes 45 to 65 ns of CPU, about a millionth of a
+// round.
+void BM_HistoryMonitorCost(benchmark::State& state) {
+  if (!PrepareOutputBox(state.range(0))) {
+    state.SkipWithError("no output box in the window");
+    return;
+  }
+  SetBenchHost(g_window_host);
+  SampleBlock block;
+  FastByteBuffer buffer;
+  ByteSet current_bytes;
+  SeedRandom(1);
+  RecordRunStart(1);
+  int32_t round_counter = 0;
+  struct Side {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+  };
+  const auto run_round = [&](bool monitored, Side& side) {
+    const double cpu_start = ThreadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    RunRound(block, buffer, current_bytes);
+    if (monitored) RecordRound(++round_counter);
+    side.wall_ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    side.cpu_ms += ThreadCpuMs() - cpu_start;
+  };
+  std::vector<double> wall_ratios;
+  std::vector<double> cpu_ratios;
+  Side monitored_total;
+  Side plain_total;
+  for (auto _ : state) {
+    Side monitored;
+    Side plain;
+    run_round(true, monitored);
+    run_round(false, plain);
+    run_round(false, plain);
+    run_round(true, monitored);
+    wall_ratios.push_back(monitored.wall_ms / plain.wall_ms);
+    cpu_ratios.push_back(monitored.cpu_ms / plain.cpu_ms);
+    monitored_total.wall_ms += monitored.wall_ms;
+    plain_total.wall_ms += plain.wall_ms;
+  }
+  AbandonRun();
+
+  const double rounds_per_side = static_cast<double>(state.iterations() * 2);
+  state.counters["monitored_ms"] = monitored_total.wall_ms / rounds_per_side;
+  state.counters["plain_ms"] = plain_total.wall_ms / rounds_per_side;
+  state.counters["cost_pct"] = 100.0 * (Median(wall_ratios) - 1.0);
+  state.counters["cpu_cost_pct"] = 100.0 * (Median(cpu_ratios) - 1.0);
+}
+BENCHMARK(BM_HistoryMonitorCost)->Arg(0)->Arg(3000)->Unit(benchmark::kMillisecond)->MinTime(20);
 
 }  // namespace
 

@@ -27,9 +27,11 @@ constexpr const char* kCompareHelp =
 
 constexpr const char* kHistoryHelp =
     "Usage: zorvandi-bench history\n"
-    "Lists the results saved with zorvandi-bench --save ($XDG_DATA_HOME/zorvandi/\n"
-    "results.jsonl, by default ~/.local/share/zorvandi/results.jsonl): number, date,\n"
-    "options, score and health, and a sparkline of the scores.\n";
+    "Lists the results saved with zorvandi-bench --save and by the window's runs\n"
+    "($XDG_DATA_HOME/zorvandi/results.jsonl, by default\n"
+    "~/.local/share/zorvandi/results.jsonl): number, date, source (command or\n"
+    "window), options, score (\"interrupted\" for a window closed during its run)\n"
+    "and health, and a sparkline of the scores.\n";
 
 }  // namespace
 

@@ -49,7 +49,8 @@ std::string StageTable(std::span<const ComparedResult> results) {
     const double first_ms = ms_of(results.front());
     for (std::size_t index = 0; index < results.size(); ++index) {
       const double ms = ms_of(results[index]);
-      row.push_back(fmt::format("{:.3f}", ms));
+      // A window run times whole rounds, not their stages: "-".
+      row.push_back(Usable(ms) ? fmt::format("{:.3f}", ms) : std::string("-"));
       if (index > 0) row.push_back(RatioText(Ratio(ms, first_ms)));
     }
     rows.push_back(row);

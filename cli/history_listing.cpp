@@ -19,22 +19,30 @@ std::string DateText(const std::string& saved_at) {
   return saved_at.substr(0, 10) + " " + saved_at.substr(11, 5);
 }
 
+// The score, or why there is none: a run cut short (a window closed during
+// its run) claims none.
+std::string ScoreColumn(const HistoryEntry& entry) {
+  if (entry.score) return ScoreText(*entry.score);
+  return entry.interrupted ? "interrupted" : "-";
+}
+
 }  // namespace
 
 std::string HistoryListing(const History& history) {
   if (history.entries.empty()) {
     return "no saved runs in " + history.file.string() + " (zorvandi-bench --save adds one)\n";
   }
-  std::vector<std::vector<std::string>> rows = {{"#", "saved (UTC)", "options", "score", "health"}};
+  std::vector<std::vector<std::string>> rows = {
+      {"#", "saved (UTC)", "source", "options", "score", "health"}};
   std::vector<double> scores;
   for (const HistoryEntry& entry : history.entries) {
     std::string number = "@";  // appended, not "@" + ...: GCC 12 warns wrongly on that
     number += std::to_string(entry.number);
-    rows.push_back({number, DateText(entry.saved_at), entry.options,
-                    entry.score ? ScoreText(*entry.score) : "-", entry.health});
+    rows.push_back({number, DateText(entry.saved_at), entry.source, entry.options,
+                    ScoreColumn(entry), entry.health});
     if (entry.score) scores.push_back(*entry.score);
   }
-  std::string text = TextTable(rows, {true, false, false, true, false});
+  std::string text = TextTable(rows, {true, false, false, false, true, false});
   if (!scores.empty()) {
     const std::size_t shown = std::min(scores.size(), kSparklineRuns);
     const std::span<const double> recent(scores.data() + scores.size() - shown, shown);

@@ -27,8 +27,10 @@ struct SeriesResult {
   int32_t runs_requested = 1;
   std::vector<RunRecord> runs;  // in order; the last one may be interrupted
   int stop_signal = 0;          // the signal that cut the series short, or 0
+  // Cut short without a signal: the window was closed while its run went on.
+  bool window_closed = false;
 
-  bool Interrupted() const { return stop_signal != 0; }
+  bool Interrupted() const { return stop_signal != 0 || window_closed; }
   // The scores of the runs that finished.
   std::vector<double> Scores() const;
   // Every thread of every run in one result, for the totals and the stage

@@ -40,9 +40,13 @@ constexpr const char* kSavedAtField = "saved_at";
 constexpr const char* kStartedAtField = "started_at";
 constexpr const char* kHostField = "host";
 constexpr const char* kOnlineCpusField = "online_cpus";
+constexpr const char* kSourceField = "source";
 
 constexpr const char* kClean = "clean";
 constexpr const char* kDisturbed = "disturbed";
+
+constexpr const char* kCommandSource = "command";
+constexpr const char* kWindowSource = "window";
 
 // Milliseconds to the microsecond: enough for a stage of a round, and stable
 // to read.
@@ -255,6 +259,11 @@ void AddWhereAndWhen(const ResultRecord& record, Json& json) {
   json[kHostField] = host;
 }
 
+// Which program ran it.
+void AddSourceField(const ResultRecord& record, Json& json) {
+  json[kSourceField] = record.source == RunSource::kWindow ? kWindowSource : kCommandSource;
+}
+
 Json RecordJson(const ResultRecord& record) {
   const RunOptions& options = record.options;
   const SeriesResult& series = record.series;
@@ -283,7 +292,7 @@ Json RecordJson(const ResultRecord& record) {
   json[kFormatField] = kResultFormat;
   json[kWorkloadField] = kRoundWorkload;
   json[kInterruptedField] = series.Interrupted();
-  json["signal"] = series.Interrupted() ? Json(SignalName(series.stop_signal)) : Json();
+  json["signal"] = series.stop_signal != 0 ? Json(SignalName(series.stop_signal)) : Json();
   json["runs_requested"] = series.runs_requested;
   json[kHealthField] = record.Clean() ? kClean : kDisturbed;
   json["spread"] = SpreadJson(spread);
@@ -294,6 +303,7 @@ Json RecordJson(const ResultRecord& record) {
   json[kRunsField] = runs;
   if (options.per_core) json[kPerCoreField] = PerCoreJson(record);
   AddWhereAndWhen(record, json);
+  AddSourceField(record, json);
   return json;
 }
 
@@ -401,6 +411,17 @@ std::string HealthText(const nlohmann::json& result) {
 
 bool IsText(const nlohmann::json& json, const char* key) {
   return json.contains(key) && json[key].is_string();
+}
+
+// Which program saved a history line, and whether its run was cut short. A
+// line without "source" is the command's: it was the only one that saved.
+void ReadSourceFields(const nlohmann::json& result, HistoryEntry& entry) {
+  if (IsText(result, kSourceField) && result[kSourceField] == kWindowSource) {
+    entry.source = kWindowSource;
+  }
+  entry.interrupted = result.contains(kInterruptedField) &&
+                      result[kInterruptedField].is_boolean() &&
+                      result[kInterruptedField].get<bool>();
 }
 
 }  // namespace
@@ -619,6 +640,7 @@ std::optional<HistoryEntry> ParseHistoryEntry(std::string_view line) {
   }
   entry.options = OptionsText(result);
   entry.health = HealthText(result);
+  ReadSourceFields(result, entry);
   return entry;
 }
 

@@ -37,6 +37,9 @@ struct RunOptions {
   bool per_core = false;  // one-thread runs pinned to each CPU in turn
 };
 
+// Which program made a result.
+enum class RunSource { kCommand, kWindow };
+
 struct ResultRecord {
   MachineFacts facts;
   RunOptions options;
@@ -54,6 +57,10 @@ struct ResultRecord {
   HostFacts host;
   // New facts about a result (which program made it, ...) are added here and
   // to results/result_json.cpp, which names each field once.
+
+  // Which program ran it. The window's runs are one thread for 60 s without
+  // a seed; they time whole rounds, not the stages of a round.
+  RunSource source = RunSource::kCommand;
 
   bool Interrupted() const { return series.Interrupted(); }
   // The headline score: the median of the finished runs' scores; none for

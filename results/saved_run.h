@@ -14,4 +14,9 @@ struct HistoryEntry {
   std::optional<double> score;  // none for a run that claims no score
   std::string options;          // e.g. "2 threads, 10 s, seed 7, verify"
   std::string health;           // its health verdict, or empty when not given
+
+  // Which program saved it: "command" (also when the line does not say) or
+  // "window"; and whether it was cut short (then it has no score).
+  std::string source = "command";
+  bool interrupted = false;
 };

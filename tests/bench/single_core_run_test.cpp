@@ -13,6 +13,7 @@
 #include "bench/host.h"
 #include "bench/round.h"
 #include "bench/sample_block.h"
+#include "bench/text.h"
 #include "bench/timed_rounds.h"
 
 namespace {
@@ -140,6 +141,47 @@ TEST_F(SingleCoreTestDriver, StartLineComesBeforeTheClockAndTheScoreTakesAFreshR
       "clock",      // round 2; the time rule ends the loop
       "clock",      // the fresh reading for the score
       "append \r",  // the result line
+  };
+  EXPECT_EQ(run.events, expected);
+  EXPECT_EQ(run.box, std::string(kStartLine) + "||" + ResultLine("0.01"));
+}
+
+// The host's observer hears of the start after the start line, of every
+// round after its mark and before its time rule, and of the end after the
+// result line, with the score that line shows.
+void ObserveStart(int32_t seed) { g_run->events.push_back("started " + std::to_string(seed)); }
+void ObserveRound(int32_t round_counter) {
+  g_run->events.push_back("round " + std::to_string(round_counter));
+}
+void ObserveEnd(int32_t round_counter, double elapsed_ms, double score) {
+  g_run->events.push_back("finished " + std::to_string(round_counter) + " " +
+                          std::to_string(static_cast<int64_t>(elapsed_ms)) + " " +
+                          std::string(std::string_view(NumberToText(score))));
+}
+
+TEST_F(SingleCoreTestDriver, ObserverHearsTheStartEachRoundAndTheScoreAsShown) {
+  BenchHost observed = kFakeHost;
+  observed.observer = {&ObserveStart, &ObserveRound, &ObserveEnd};
+  SetBenchHost(&observed);
+  FakeRun run;
+  run.start = 5000;
+  run.rounds_until_time_up = 2;
+  run.final_ms = 120001;
+  Run(run);
+  const std::vector<std::string> expected = {
+      "clock",                                           // the seed
+      "append " + std::string(kStartLine.substr(0, 1)),  // the start line
+      "started 5000",
+      "clock",  // the clock starts
+      "append |",
+      "round 1",
+      "clock",  // round 1's time rule
+      "append |",
+      "round 2",
+      "clock",      // the time rule ends the loop
+      "clock",      // the fresh reading for the score
+      "append \r",  // the result line
+      "finished 2 120001 0.01",
   };
   EXPECT_EQ(run.events, expected);
   EXPECT_EQ(run.box, std::string(kStartLine) + "||" + ResultLine("0.01"));

@@ -190,7 +190,7 @@ TEST_F(CompareCommandTest, HistoryReferencesAndATornLastLine) {
 
   const Outcome listing = Run({"history"});
   EXPECT_EQ(listing.status, 0);
-  EXPECT_TRUE(Has(listing.out, "@3  2001-09-09 01:46  1 thread, 10 s")) << listing.out;
+  EXPECT_TRUE(Has(listing.out, "@3  2001-09-09 01:46  command  1 thread, 10 s")) << listing.out;
   EXPECT_FALSE(Has(listing.out, "@4")) << listing.out;
   EXPECT_TRUE(Has(listing.out, "scores, oldest first: ")) << listing.out;
   EXPECT_TRUE(Has(listing.err, "line 4 is incomplete (a save was cut short) and was skipped"))
@@ -209,6 +209,60 @@ TEST_F(CompareCommandTest, HistoryReferencesAndATornLastLine) {
     EXPECT_TRUE(Has(run.err, std::string("zorvandi-bench: ") + reference + ": ")) << run.err;
   }
   EXPECT_TRUE(Has(Run({"compare", "@1", "@4"}).err, "the history holds 3 saved runs (@1 to @3)"));
+}
+
+// The window saves its runs in the same history: one thread, 60 s, no stage
+// times, "source": "window"; a window closed during its run leaves an
+// interrupted one without a score.
+TEST_F(CompareCommandTest, WindowRunsInTheHistory) {
+  nlohmann::ordered_json window = Result({11.0});
+  window["seconds"] = 60;
+  window["stage_ms"] = {{"fill", 0.0},     {"image", 0.0},      {"encrypt", 0.0},
+                        {"compress", 0.0}, {"decompress", 0.0}, {"decrypt", 0.0}};
+  window["health"] = "disturbed";
+  window["source"] = "window";
+  nlohmann::ordered_json cut_short = window;
+  cut_short["score"] = nullptr;
+  cut_short["interrupted"] = true;
+  cut_short["runs"] = {{{"score", nullptr}}};
+  nlohmann::ordered_json command = Result({10.0});
+  command["source"] = "command";
+  fs::create_directories(HistoryPath().parent_path());
+  std::ofstream(HistoryPath(), std::ios::binary)
+      << HistoryLine(Result({10.0}).dump(), 1000000000)  // saved before "source" was written
+      << HistoryLine(command.dump(), 1000000060) << HistoryLine(window.dump(), 1000000120)
+      << HistoryLine(cut_short.dump(), 1000000180);
+
+  const Outcome listing = Run({"history"});
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  EXPECT_EQ(listing.out,
+            " #  saved (UTC)       source   options               score  health\n"
+            "@1  2001-09-09 01:46  command  1 thread, 10 s           10  clean\n"
+            "@2  2001-09-09 01:47  command  1 thread, 10 s           10  clean\n"
+            "@3  2001-09-09 01:48  window   1 thread, 60 s           11  disturbed\n"
+            "@4  2001-09-09 01:49  window   1 thread, 60 s  interrupted  disturbed\n"
+            "\n"
+            // The median is 10: 11 is 10 % above it, the top block.
+            "scores, oldest first: ▆▆█  10 to 11\n");
+
+  // A window run compares like any other; its stages were not timed.
+  const Outcome compare = Run({"compare", "@1", "@best"});
+  ASSERT_EQ(compare.status, 0) << compare.err;
+  EXPECT_TRUE(Has(compare.out, "@best (@3) against @1: faster, +10.0 %")) << compare.out;
+  EXPECT_TRUE(Has(compare.out, "\nfill         1.000           -      -\n")) << compare.out;
+
+  // The interrupted one claims no score: @last, compare and --baseline say so.
+  const std::string refusal = "zorvandi-bench: @last (@4) in " + HistoryPath().string() +
+                              ": an interrupted run, which claims no score\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"compare", "@1", "@last"},
+        std::vector<std::string>{"--baseline", "@last", "--seconds", "1"}}) {
+    SCOPED_TRACE(args.front());
+    const Outcome run = Run(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, refusal);
+  }
 }
 
 TEST_F(CompareCommandTest, EmptyHistory) {

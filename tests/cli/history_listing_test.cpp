@@ -1,4 +1,4 @@
-// The listing of the saved runs: number, date, options, score and health,
+// The listing of the saved runs: number, date, source, options, score and health,
 // and the sparkline of the scores.
 #include "cli/history_listing.h"
 
@@ -32,12 +32,12 @@ TEST_F(HistoryTest, ListingWithSparkline) {
   const std::string listing = HistoryListing(ReadHistory(file_));
   EXPECT_EQ(
       listing,
-      " #  saved (UTC)       options                                  score  health\n"
-      "@1  2001-09-09 01:46  1 thread, 60 s                           11.36\n"
-      "@2  2001-09-09 01:47  2 threads, 10 s, 3 runs, seed 7, verify   22.9  clean\n"
-      "@3  2001-09-09 02:46  1 thread, 60 s                            8.19  disturbed: other "
-      "programs used 1.4 CPUs\n"
-      "@4  2001-09-09 03:46  1 thread, 5 s, per core, 2 CPUs             11\n"
+      " #  saved (UTC)       source   options                                  score  health\n"
+      "@1  2001-09-09 01:46  command  1 thread, 60 s                           11.36\n"
+      "@2  2001-09-09 01:47  command  2 threads, 10 s, 3 runs, seed 7, verify   22.9  clean\n"
+      "@3  2001-09-09 02:46  command  1 thread, 60 s                            8.19  disturbed: "
+      "other programs used 1.4 CPUs\n"
+      "@4  2001-09-09 03:46  command  1 thread, 5 s, per core, 2 CPUs             11\n"
       "\n"
       // The median is (11 + 11.36) / 2 = 11.18: 11.36 is 1.6 % above it,
       // more than half a step of 3 %, one block up ("▇"); 11 is 1.6 % below,

@@ -3,9 +3,12 @@
 # typing into the output box and toggling the CPU box while the test runs,
 # then copying the box's text (select all, copy, read the clipboard) to check
 # the start line, the marks and the result line. Esc then ends the program
-# with exit code 0. Prints the program's resident memory before and during
-# the run. $1: the program.
+# with exit code 0. The run then stands in the history as one new line: a
+# window run of the schema, with the rounds and the score the window showed.
+# Prints the program's resident memory before and during the run.
+# $1: the program.
 source "$(dirname "$0")/harness.sh"
+require python3
 start_x 1024x768
 start_wm
 start_app "$1"
@@ -93,3 +96,7 @@ xdotool key Escape
 wait_for_window_gone "$wid" 5
 wait_for_exit 10
 [ "$APP_STATUS" = 0 ] || fail "exit status after Esc: $APP_STATUS"
+
+[ "$(history_lines)" = 1 ] || fail "$(history_lines) history lines after one run, not 1"
+check_last_history_line "r['score_text'] == '$score' and r['rounds'] == $rounds and not r['interrupted']" \
+  "the history line does not hold the run the window showed"

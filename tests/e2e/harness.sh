@@ -17,6 +17,11 @@ HARNESS_PIDS=()
 HARNESS_TMP=$(mktemp -d /tmp/zorvandi-e2e.XXXXXX)
 APP_PID=""
 APP_START_NS=""
+# The window keeps its runs in the history under $XDG_DATA_HOME: a private
+# one, so that no test writes to the real home.
+export XDG_DATA_HOME="$HARNESS_TMP/data"
+HISTORY_FILE="$XDG_DATA_HOME/zorvandi/results.jsonl"
+unset ZORVANDI_NO_HISTORY
 
 cleanup() {
   local pid i j
@@ -56,6 +61,28 @@ require() {
   for command in "$@"; do
     command -v "$command" >/dev/null || skip "$command is not installed"
   done
+}
+
+# The number of lines in the history file (0 when it is not there).
+history_lines() {
+  if [ -f "$HISTORY_FILE" ]; then wc -l <"$HISTORY_FILE"; else echo 0; fi
+}
+
+# Checks the history's last line: valid against the result schema, from the
+# window, and as $1 (a Python expression over the record `r`) says; fails
+# with $2.
+check_last_history_line() {
+  local check=$1 what=$2 here line
+  here=$(dirname "${BASH_SOURCE[0]}")
+  line="$HARNESS_TMP/last-line.json"
+  tail -n 1 "$HISTORY_FILE" >"$line"
+  local errors
+  errors=$(python3 "$here/../cli/validate_result.py" "$here/../../docs/zorvandi-bench.schema.json" \
+    "$line") || fail "the history line is not of the result schema: $errors"
+  python3 -c 'import json, sys
+r = json.load(open(sys.argv[1]))
+sys.exit(0 if r.get("source") == "window" and eval(sys.argv[2]) else 1)' "$line" "$check" ||
+    fail "$what: $(cat "$line")"
 }
 
 fail() {
