@@ -5,8 +5,6 @@
 #include "cli/command_environment.h"
 #include "results/result_file.h"
 
-namespace {}  // namespace
-
 void PrintWarnings(const History& history, std::ostream& err) {
   for (const std::string& warning : history.warnings) {
     err << kMessagePrefix << "warning: " << warning << "\n";
@@ -18,7 +16,28 @@ HistoryLocation HistoryFileOf(const CommandEnvironment& environment) {
                      environment.home ? environment.home->c_str() : nullptr);
 }
 
+const History* HistoryOnce::Get(std::string& error) {
+  if (!history_ && error_.empty()) {
+    const HistoryLocation location = HistoryFileOf(environment_);
+    if (!location.error.empty()) {
+      error_ = location.error;
+    } else if (History read = ReadHistory(location.file); !read.error.empty()) {
+      error_ = read.error;
+    } else {
+      PrintWarnings(read, *environment_.err);
+      history_ = std::move(read);
+    }
+  }
+  error = error_;
+  return history_ ? &*history_ : nullptr;
+}
+
 LoadedResult LoadComparand(std::string_view argument, const CommandEnvironment& environment) {
+  HistoryOnce history(environment);
+  return LoadComparand(argument, history);
+}
+
+LoadedResult LoadComparand(std::string_view argument, HistoryOnce& history_once) {
   const std::string name(argument);
   if (!IsHistoryReference(argument)) {
     LoadedResult loaded = ReadResultFile(std::filesystem::path(name));
@@ -26,18 +45,12 @@ LoadedResult LoadComparand(std::string_view argument, const CommandEnvironment& 
     return loaded;
   }
   LoadedResult loaded;
-  const HistoryLocation location = HistoryFileOf(environment);
-  if (!location.error.empty()) {
-    loaded.error = name + ": " + location.error;
+  const History* history = history_once.Get(loaded.error);
+  if (history == nullptr) {
+    loaded.error = name + ": " + loaded.error;
     return loaded;
   }
-  const History history = ReadHistory(location.file);
-  if (!history.error.empty()) {
-    loaded.error = name + ": " + history.error;
-    return loaded;
-  }
-  PrintWarnings(history, *environment.err);
-  const HistoryPick pick = PickFromHistory(history, argument);
+  const HistoryPick pick = PickFromHistory(*history, argument);
   if (pick.entry == nullptr) {
     loaded.error = pick.error;
     return loaded;
@@ -47,6 +60,6 @@ LoadedResult LoadComparand(std::string_view argument, const CommandEnvironment& 
   if (label != name) label = name + " (" + label + ")";
   loaded = ParseResult(pick.entry->line, label);
   if (!loaded.error.empty())
-    loaded.error = label + " in " + location.file.string() + ": " + loaded.error;
+    loaded.error = label + " in " + history->file.string() + ": " + loaded.error;
   return loaded;
 }

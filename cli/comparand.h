@@ -3,7 +3,9 @@
 // --baseline read.
 #pragma once
 
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "results/history.h"
@@ -14,9 +16,26 @@ struct CommandEnvironment;
 // The history file of the environment, or why it cannot be known.
 HistoryLocation HistoryFileOf(const CommandEnvironment& environment);
 
+// The history as one command reads it: once, however many references name
+// it, so that its warnings are printed once.
+class HistoryOnce {
+ public:
+  explicit HistoryOnce(const CommandEnvironment& environment) : environment_(environment) {}
+  // The history, read and its warnings printed on the first call; nullptr
+  // with `error` set when it cannot be read.
+  const History* Get(std::string& error);
+
+ private:
+  const CommandEnvironment& environment_;
+  std::optional<History> history_;
+  std::string error_;
+};
+
 // The result `argument` names: a file written by --json, or @last, @best or
 // @N from the history. The error is one line that names the argument.
-// Warnings about skipped history lines go to the environment's `err`.
+// Warnings about skipped history lines go to the environment's `err`, once
+// for each `history`.
+LoadedResult LoadComparand(std::string_view argument, HistoryOnce& history);
 LoadedResult LoadComparand(std::string_view argument, const CommandEnvironment& environment);
 
 // Each warning about a skipped history line, as a line on `err`.

@@ -62,8 +62,9 @@ int RunCompareCommand(const std::vector<std::string>& args, const CommandEnviron
   }
 
   std::vector<ComparedResult> results;
+  HistoryOnce history(environment);
   for (const std::string& name : names) {
-    LoadedResult loaded = LoadComparand(name, environment);
+    LoadedResult loaded = LoadComparand(name, history);
     if (!loaded.error.empty()) {
       err << kMessagePrefix << loaded.error << "\n" << std::flush;
       return kExitUsage;

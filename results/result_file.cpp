@@ -1,30 +1,8 @@
 #include "results/result_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include "results/json_input.h"
+#include "results/result_reader.h"
 
 LoadedResult ReadResultFile(const std::filesystem::path& file) {
-  const std::string label = file.filename().string();
-  std::error_code error;
-  if (std::filesystem::is_directory(file, error)) {
-    LoadedResult loaded;
-    loaded.error = "cannot read it: " + std::string(std::strerror(EISDIR));
-    return loaded;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    LoadedResult loaded;
-    loaded.error = "cannot read it: " + std::string(std::strerror(errno));
-    return loaded;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    LoadedResult loaded;
-    loaded.error = "cannot read it: " + std::string(std::strerror(errno));
-    return loaded;
-  }
-  return ParseResult(text.str(), label);
+  return ResultOf(ReadJsonFile(file), file.filename().string());
 }

@@ -1,0 +1,37 @@
+// Reading JSON that comes from outside (result files, history lines) with
+// bounds: at most kMaxResultBytes of text, nesting at most kMaxJsonDepth
+// deep, numbers finite. The round times of every round, which a comparison
+// never needs and which make up nearly all of a long run's result, are
+// passed over instead of kept, so that the memory used stays a small part of
+// the text's size. Only the results layer's own files include this header.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The largest result read. A result holds the time of every round of every
+// thread, about 7 bytes each: an hour's run (the longest --seconds) of
+// rounds of 10 ms on 64 threads is about 160 MB. Results of the default
+// minute are a few hundred kB at most.
+constexpr std::size_t kMaxResultBytes = std::size_t{256} << 20;
+
+// Results nest five deep (the result, its runs, a run, its threads' round
+// times, one thread's); anything much deeper is not one.
+constexpr int kMaxJsonDepth = 32;
+
+struct JsonInput {
+  nlohmann::json value;  // discarded when `error` is set
+  std::string error;     // one line, without the input's name
+};
+
+// Parses `text` (one JSON value) within the bounds.
+JsonInput ParseJsonInput(std::string_view text);
+
+// Reads and parses the file within the bounds, reading it in pieces: a file
+// (or a pipe, or /dev/zero) longer than kMaxResultBytes is refused once that
+// much has been read.
+JsonInput ReadJsonFile(const std::filesystem::path& file);
