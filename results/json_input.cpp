@@ -23,6 +23,48 @@ std::string TooLargeError(bool read) {
          (read ? " (only that much was read)" : "");
 }
 
+// Watches the bytes before the parser sees them: a text, a number or a run of
+// blanks longer than kMaxTokenBytes ends the reading (the parser would hold a
+// copy of all of it). Fed in pieces; the pieces need not end between tokens.
+class TokenLengthWatch {
+ public:
+  // False, from the first byte too many on.
+  bool Feed(const char* bytes, std::size_t size) {
+    for (std::size_t index = 0; index < size && !over_; ++index) {
+      const char byte = bytes[index];
+      if (in_text_) {
+        if (escaped_) {
+          escaped_ = false;
+        } else if (byte == '\\') {
+          escaped_ = true;
+        } else if (byte == '"') {
+          in_text_ = false;
+          run_ = 0;
+          continue;
+        }
+      } else if (byte == '"' || byte == '{' || byte == '}' || byte == '[' || byte == ']' ||
+                 byte == ',' || byte == ':') {
+        in_text_ = byte == '"';
+        run_ = 0;
+        continue;
+      }
+      over_ = ++run_ > kMaxTokenBytes;
+    }
+    return !over_;
+  }
+
+  static std::string Error() {
+    return "holds a text, a number or a run of blanks longer than " +
+           std::to_string(kMaxTokenBytes >> 20) + " MiB, which no result does";
+  }
+
+ private:
+  std::size_t run_ = 0;
+  bool in_text_ = false;
+  bool escaped_ = false;
+  bool over_ = false;
+};
+
 // Builds the value as nlohmann's own parser would, within the bounds. The
 // parser under it keeps its own stack, not the machine's, so only the value
 // built here could grow too deep.
@@ -139,6 +181,7 @@ class CappedFileBuffer : public std::streambuf {
   explicit CappedFileBuffer(int fd) : fd_(fd) {}
 
   bool Capped() const { return capped_; }
+  bool TokenTooLong() const { return token_too_long_; }
   int Error() const { return error_; }
 
  protected:
@@ -153,6 +196,10 @@ class CappedFileBuffer : public std::streambuf {
     const std::size_t wanted = std::min(sizeof buffer_, kMaxResultBytes - total_);
     const ssize_t count = ReadSome(buffer_, wanted);
     if (count <= 0) return traits_type::eof();
+    if (!watch_.Feed(buffer_, static_cast<std::size_t>(count))) {
+      token_too_long_ = true;
+      return traits_type::eof();
+    }
     total_ += static_cast<std::size_t>(count);
     setg(buffer_, buffer_, buffer_ + count);
     return traits_type::to_int_type(*gptr());
@@ -174,6 +221,8 @@ class CappedFileBuffer : public std::streambuf {
   char buffer_[65536];
   std::size_t total_ = 0;
   bool capped_ = false;
+  bool token_too_long_ = false;
+  TokenLengthWatch watch_;
   int error_ = 0;
 };
 
@@ -185,6 +234,12 @@ JsonInput ParseJsonInput(std::string_view text) {
     JsonInput input;
     input.value = Json(Json::value_t::discarded);
     input.error = TooLargeError(false);
+    return input;
+  }
+  if (TokenLengthWatch watch; !watch.Feed(text.data(), text.size())) {
+    JsonInput input;
+    input.value = Json(Json::value_t::discarded);
+    input.error = TokenLengthWatch::Error();
     return input;
   }
   const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder);
@@ -218,6 +273,8 @@ JsonInput ReadJsonFile(const std::filesystem::path& file) {
   close(fd);
   if (buffer.Error() != 0) {
     input.error = "cannot read it: " + std::string(std::strerror(buffer.Error()));
+  } else if (buffer.TokenTooLong()) {
+    input.error = TokenLengthWatch::Error();
   } else if (buffer.Capped()) {
     input.error = TooLargeError(true);
   } else {

@@ -3,7 +3,8 @@
 // deep, numbers finite. The round times of every round, which a comparison
 // never needs and which make up nearly all of a long run's result, are
 // passed over instead of kept, so that the memory used stays a small part of
-// the text's size. Only the results layer's own files include this header.
+// the text's size, and no text, number or run of blanks longer than
+// kMaxTokenBytes is read. Only the results layer's own files include this header.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,11 @@
 // rounds of 10 ms on 64 threads is about 160 MB. Results of the default
 // minute are a few hundred kB at most.
 constexpr std::size_t kMaxResultBytes = std::size_t{256} << 20;
+
+// The longest text, number or run of blanks read: the parser keeps a copy of
+// each as it reads it, so that this bounds the memory it takes besides the
+// value. A result's texts are short (results/result_checks.h).
+constexpr std::size_t kMaxTokenBytes = std::size_t{1} << 20;
 
 // Results nest five deep (the result, its runs, a run, its threads' round
 // times, one thread's); anything much deeper is not one.
