@@ -30,7 +30,8 @@ inline ResultRecord ShapedRecord(int32_t threads = 2, int32_t runs = 3, double r
       result.round_counter = result.rounds;
       result.elapsed_ms = result.rounds * this_round_ms;
       result.score = result.rounds * 60000.0 / result.elapsed_ms / 100.0;
-      for (double& stage : result.stage_ms) stage = this_round_ms / kRoundStageCount * result.rounds;
+      for (double& stage : result.stage_ms)
+        stage = this_round_ms / kRoundStageCount * result.rounds;
       result.round_ms.assign(static_cast<std::size_t>(result.rounds), this_round_ms);
       result.cpu_ms = result.elapsed_ms;
       result.wall_ms = result.elapsed_ms;
