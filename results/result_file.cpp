@@ -1,7 +1,6 @@
 #include "results/result_file.h"
 
 #include "results/json_input.h"
-#include "results/result_reader.h"
 
 LoadedResult ReadResultFile(const std::filesystem::path& file) {
   return ResultOf(ReadJsonFile(file), file.filename().string());

@@ -13,7 +13,6 @@
 #include "results/json_input.h"
 #include "results/plural.h"
 #include "results/result_checks.h"
-#include "results/result_reader.h"
 #include "results/sparkline.h"
 
 namespace {

@@ -50,6 +50,13 @@ struct LoadedResult {
 // that was interrupted and claims no score.
 LoadedResult ParseResult(std::string_view text, std::string label);
 
+struct JsonInput;  // results/json_input.h
+
+// The result in JSON read within bounds (results/json_input.h), or the
+// input's error, or why it is not one that can be compared, as ParseResult
+// says it: the step the readers of text and of files share.
+LoadedResult ResultOf(const JsonInput& input, std::string label);
+
 // One line of the history, or nothing when it is damaged (see
 // ReadHistoryEntry); fields the listing cannot use are left empty. `number`
 // is left 0.
