@@ -29,7 +29,8 @@ constexpr const char* kHistoryHelp =
     "Usage: zorvandi-bench history\n"
     "Lists the results saved with zorvandi-bench --save ($XDG_DATA_HOME/zorvandi/\n"
     "results.jsonl, by default ~/.local/share/zorvandi/results.jsonl): number, date,\n"
-    "options, score and health, and a sparkline of the scores.\n";
+    "options, score and health, and a sparkline of the scores. A damaged line is\n"
+    "listed where it is, marked damaged, without a number: @N counts saved runs only.\n";
 
 }  // namespace
 
