@@ -155,7 +155,7 @@ void ReadLines(int fd, History& history) {
     if (line.empty() && !too_long) continue;
     HistoryLineRead read;
     if (too_long) {
-      read.damage = "longer than " + std::to_string(kMaxResultBytes >> 20) + " MiB";
+      read.damage = "longer than " + std::to_string(kMaxResultBytes >> 30) + " GiB";
     } else if (read = ReadHistoryEntry(line); !whole) {
       read.entry.reset();
       read.damage = "cut short";

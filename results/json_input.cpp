@@ -19,7 +19,7 @@ using Json = nlohmann::json;
 constexpr std::string_view kSkippedFields[] = {"round_ms_per_thread"};
 
 std::string TooLargeError(bool read) {
-  return "larger than " + std::to_string(kMaxResultBytes >> 20) + " MiB, which no result is" +
+  return "larger than " + std::to_string(kMaxResultBytes >> 30) + " GiB, which no result is" +
          (read ? " (only that much was read)" : "");
 }
 

@@ -15,10 +15,13 @@
 #include <string_view>
 
 // The largest result read. A result holds the time of every round of every
-// thread, about 7 bytes each: an hour's run (the longest --seconds) of
-// rounds of 10 ms on 64 threads is about 160 MB. Results of the default
-// minute are a few hundred kB at most.
-constexpr std::size_t kMaxResultBytes = std::size_t{256} << 20;
+// thread: about 17 bytes each as --json writes it (one to a line, indented),
+// about 7 in a history line. An hour's run (the longest --seconds) of rounds
+// of 10 ms on 64 threads is about 390 MB, on this project's 2-CPU machine
+// (rounds of 160 ms) 1.4 MB; results of the default minute are a few hundred
+// kB at most. Reading streams, so the cap bounds the time a bad file takes
+// (half a minute at the parser's 30 MB/s), not the memory.
+constexpr std::size_t kMaxResultBytes = std::size_t{1} << 30;
 
 // The longest text, number or run of blanks read: the parser keeps a copy of
 // each as it reads it, so that this bounds the memory it takes besides the

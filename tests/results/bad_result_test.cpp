@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "results/history.h"
+#include "results/json_input.h"
 #include "results/result_file.h"
 #include "results/result_json.h"
 #include "tests/bench/memory_limit.h"
@@ -72,10 +73,10 @@ TEST_F(BadResultTest, EachBadResultGivesOneClearLine) {
 }
 
 TEST_F(BadResultTest, FilesThatAreNoResultFiles) {
-  // 300 MB that take no room: the size alone refuses it.
+  // Larger than any result, taking no room: the size alone refuses it.
   const fs::path sparse = folder_ / "sparse.json";
   Write("sparse.json", "");
-  fs::resize_file(sparse, 300u << 20);
+  fs::resize_file(sparse, kMaxResultBytes + 1);
   const struct {
     fs::path file;
     const char* error;
@@ -83,7 +84,7 @@ TEST_F(BadResultTest, FilesThatAreNoResultFiles) {
       {"/dev/zero", "not JSON"},
       {folder_, "cannot read it: Is a directory"},
       {folder_ / "missing.json", "cannot read it: No such file or directory"},
-      {sparse, "larger than 256 MiB, which no result is"},
+      {sparse, "larger than 1 GiB, which no result is"},
   };
   for (const auto& c : cases) ExpectOneLine(ReadResultFile(c.file), c.error, c.file.string());
 }
