@@ -3,7 +3,6 @@
 #include <ostream>
 
 #include "cli/command_environment.h"
-#include "results/result_file.h"
 
 void PrintWarnings(const History& history, std::ostream& err) {
   for (const std::string& warning : history.warnings) {
@@ -16,50 +15,63 @@ HistoryLocation HistoryFileOf(const CommandEnvironment& environment) {
                      environment.home ? environment.home->c_str() : nullptr);
 }
 
-ComparandText ReadComparandText(std::string_view argument, const CommandEnvironment& environment) {
-  ComparandText result;
+const History* HistoryOnce::Get(std::string& error) {
+  if (!history_ && error_.empty()) {
+    const HistoryLocation location = HistoryFileOf(environment_);
+    if (!location.error.empty()) {
+      error_ = location.error;
+    } else if (History read = ReadHistory(location.file); !read.error.empty()) {
+      error_ = read.error;
+    } else {
+      PrintWarnings(read, *environment_.err);
+      history_ = std::move(read);
+    }
+  }
+  error = error_;
+  return history_ ? &*history_ : nullptr;
+}
+
+Comparand FindComparand(std::string_view argument, HistoryOnce& history_once) {
+  Comparand comparand;
   const std::string name(argument);
   if (!IsHistoryReference(argument)) {
-    ResultText file = ReadResultText(std::filesystem::path(name));
-    result.text = std::move(file.text);
-    result.label = std::filesystem::path(name).filename().string();
-    result.error_prefix = name + ": ";
-    if (!file.error.empty()) result.error = result.error_prefix + file.error;
-    return result;
+    comparand.source.file = std::filesystem::path(name);
+    comparand.label = std::filesystem::path(name).filename().string();
+    comparand.error_prefix = name + ": ";
+    return comparand;
   }
-  const HistoryLocation location = HistoryFileOf(environment);
-  if (!location.error.empty()) {
-    result.error = name + ": " + location.error;
-    return result;
+  const History* history = history_once.Get(comparand.error);
+  if (history == nullptr) {
+    comparand.error = name + ": " + comparand.error;
+    return comparand;
   }
-  const History history = ReadHistory(location.file);
-  if (!history.error.empty()) {
-    result.error = name + ": " + history.error;
-    return result;
-  }
-  PrintWarnings(history, *environment.err);
-  const HistoryPick pick = PickFromHistory(history, argument);
+  const HistoryPick pick = PickFromHistory(*history, argument);
   if (pick.entry == nullptr) {
-    result.error = pick.error;
-    return result;
+    comparand.error = pick.error;
+    return comparand;
   }
   std::string label = "@";  // appended, not "@" + ...: GCC 12 warns wrongly on that
   label += std::to_string(pick.entry->number);
   if (label != name) label = name + " (" + label + ")";
-  result.text = pick.entry->line;
-  result.error_prefix = label + " in " + location.file.string() + ": ";
-  result.label = std::move(label);
-  return result;
+  comparand.source.text = pick.entry->line;
+  comparand.error_prefix = label + " in " + history->file.string() + ": ";
+  comparand.label = std::move(label);
+  return comparand;
+}
+
+LoadedResult LoadComparand(std::string_view argument, HistoryOnce& history) {
+  const Comparand comparand = FindComparand(argument, history);
+  LoadedResult loaded;
+  if (!comparand.error.empty()) {
+    loaded.error = comparand.error;
+    return loaded;
+  }
+  loaded = ReadResult(comparand.source, comparand.label);
+  if (!loaded.error.empty()) loaded.error = comparand.error_prefix + loaded.error;
+  return loaded;
 }
 
 LoadedResult LoadComparand(std::string_view argument, const CommandEnvironment& environment) {
-  ComparandText text = ReadComparandText(argument, environment);
-  if (!text.error.empty()) {
-    LoadedResult loaded;
-    loaded.error = std::move(text.error);
-    return loaded;
-  }
-  LoadedResult loaded = ParseResult(text.text, text.label);
-  if (!loaded.error.empty()) loaded.error = text.error_prefix + loaded.error;
-  return loaded;
+  HistoryOnce history(environment);
+  return LoadComparand(argument, history);
 }

@@ -1,13 +1,15 @@
 // A result named on the command line, by a file written by --json or by a
-// reference to the history (@last, @best, @N): what `compare` and
+// reference to the history (@last, @best, @N): what `compare`, `fleet` and
 // --baseline read.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "results/history.h"
+#include "results/result_file.h"
 #include "results/result_json.h"
 
 struct CommandEnvironment;
@@ -15,21 +17,38 @@ struct CommandEnvironment;
 // The history file of the environment, or why it cannot be known.
 HistoryLocation HistoryFileOf(const CommandEnvironment& environment);
 
-// The text of the result `argument` names, before it is read as a result:
-// its label (the file's name, or "@N", "@last (@N)"), and what names it in an
-// error ("FILE: " or "@N in HISTORY: "). The error, when not empty, is one
-// whole line that names the argument.
-struct ComparandText {
-  std::string text;
+// The history as one command reads it: once, however many references name
+// it, so that its warnings are printed once.
+class HistoryOnce {
+ public:
+  explicit HistoryOnce(const CommandEnvironment& environment) : environment_(environment) {}
+  // The history, read and its warnings printed on the first call; nullptr
+  // with `error` set when it cannot be read.
+  const History* Get(std::string& error);
+
+ private:
+  const CommandEnvironment& environment_;
+  std::optional<History> history_;
+  std::string error_;
+};
+
+// Where the result `argument` names comes from, before it is read as a
+// result: its label (the file's name, or "@N", "@last (@N)"), and what names
+// it in an error ("FILE: " or "@N in HISTORY: "). The error, when not empty,
+// is one whole line that names the argument.
+struct Comparand {
+  ResultSource source;
   std::string label;
   std::string error_prefix;
   std::string error;
 };
-ComparandText ReadComparandText(std::string_view argument, const CommandEnvironment& environment);
+Comparand FindComparand(std::string_view argument, HistoryOnce& history);
 
 // The result `argument` names: a file written by --json, or @last, @best or
 // @N from the history. The error is one line that names the argument.
-// Warnings about skipped history lines go to the environment's `err`.
+// Warnings about skipped history lines go to the environment's `err`, once
+// for each `history`.
+LoadedResult LoadComparand(std::string_view argument, HistoryOnce& history);
 LoadedResult LoadComparand(std::string_view argument, const CommandEnvironment& environment);
 
 // Each warning about a skipped history line, as a line on `err`.

@@ -31,7 +31,8 @@ constexpr const char* kHistoryHelp =
     "($XDG_DATA_HOME/zorvandi/results.jsonl, by default\n"
     "~/.local/share/zorvandi/results.jsonl): number, date, source (command or\n"
     "window), options, score (\"interrupted\" for a window closed during its run)\n"
-    "and health, and a sparkline of the scores.\n";
+    "and health, and a sparkline of the scores. A damaged line is listed where it\n"
+    "is, marked damaged, without a number: @N counts saved runs only.\n";
 
 }  // namespace
 
@@ -64,8 +65,9 @@ int RunCompareCommand(const std::vector<std::string>& args, const CommandEnviron
   }
 
   std::vector<ComparedResult> results;
+  HistoryOnce history(environment);
   for (const std::string& name : names) {
-    LoadedResult loaded = LoadComparand(name, environment);
+    LoadedResult loaded = LoadComparand(name, history);
     if (!loaded.error.empty()) {
       err << kMessagePrefix << loaded.error << "\n" << std::flush;
       return kExitUsage;

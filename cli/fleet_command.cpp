@@ -101,16 +101,16 @@ struct ReadFleet {
   std::vector<std::string> errors;  // one line each
 };
 
-void ReadOne(const std::string& input, const CommandEnvironment& environment, ReadFleet& fleet,
+void ReadOne(const std::string& input, HistoryOnce& history, ReadFleet& fleet,
              std::map<std::pair<std::string, std::string>, std::string>& runs_seen) {
-  const ComparandText text = ReadComparandText(input, environment);
+  const Comparand text = FindComparand(input, history);
   if (!text.error.empty()) {
     fleet.errors.push_back(text.error);
     return;
   }
   std::string label = text.label;
   if (label.ends_with(".json")) label.resize(label.size() - 5);
-  LoadedFleetHost loaded = ParseFleetHost(text.text, label);
+  LoadedFleetHost loaded = ReadFleetHost(text.source, label);
   if (!loaded.error.empty()) {
     fleet.errors.push_back(text.error_prefix + loaded.error);
     return;
@@ -129,15 +129,16 @@ void ReadOne(const std::string& input, const CommandEnvironment& environment, Re
 ReadFleet ReadInputs(const std::vector<std::string>& inputs,
                      const CommandEnvironment& environment) {
   ReadFleet fleet;
+  HistoryOnce history(environment);
   std::map<std::pair<std::string, std::string>, std::string> runs_seen;
   for (const std::string& input : inputs) {
     if (!IsFolder(input)) {
-      ReadOne(input, environment, fleet, runs_seen);
+      ReadOne(input, history, fleet, runs_seen);
       continue;
     }
     std::string error;
     for (const std::string& file : ResultFilesIn(input, error)) {
-      ReadOne(file, environment, fleet, runs_seen);
+      ReadOne(file, history, fleet, runs_seen);
     }
     if (!error.empty()) fleet.errors.push_back(error);
   }

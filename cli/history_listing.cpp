@@ -29,13 +29,23 @@ std::string ScoreColumn(const HistoryEntry& entry) {
 }  // namespace
 
 std::string HistoryListing(const History& history) {
-  if (history.entries.empty()) {
+  if (history.entries.empty() && history.damaged.empty()) {
     return "no saved runs in " + history.file.string() + " (zorvandi-bench --save adds one)\n";
   }
   std::vector<std::vector<std::string>> rows = {
       {"#", "saved (UTC)", "source", "options", "score", "health"}};
   std::vector<double> scores;
-  for (const HistoryEntry& entry : history.entries) {
+  auto damaged = history.damaged.begin();
+  for (std::size_t index = 0; index <= history.entries.size(); ++index) {
+    // Damaged lines where they are in the file, without a number: "@N"
+    // counts saved runs only, here as in a comparison.
+    for (; damaged != history.damaged.end() && damaged->after == index; ++damaged) {
+      rows.push_back({"-", "", "",
+                      "line " + std::to_string(damaged->line_number) + ": " + damaged->reason, "-",
+                      "damaged"});
+    }
+    if (index == history.entries.size()) break;
+    const HistoryEntry& entry = history.entries[index];
     std::string number = "@";  // appended, not "@" + ...: GCC 12 warns wrongly on that
     number += std::to_string(entry.number);
     rows.push_back({number, DateText(entry.saved_at), entry.source, entry.options,

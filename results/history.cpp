@@ -1,14 +1,18 @@
 #include "results/history.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <span>
 
+#include "results/json_input.h"
 #include "results/plural.h"
 #include "results/result_json.h"
 
@@ -31,31 +35,98 @@ bool EndsWithNewline(int fd) {
   return pread(fd, &last, 1, status.st_size - 1) == 1 && last == '\n';
 }
 
-// The file's bytes into `text`; a missing file reads as empty. Returns the
-// reason it cannot be read, or an empty text.
-std::string ReadWholeFile(const std::filesystem::path& file, std::string& text) {
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? std::string() : ErrnoText(errno);
-  struct stat status {};
-  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-    close(fd);
-    return ErrnoText(EISDIR);
-  }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = read(fd, buffer, sizeof buffer);
-    if (count == 0) break;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      close(fd);
-      return ErrnoText(error);
+// Holds an exclusive or shared flock on a file while it lives.
+class FileLock {
+ public:
+  FileLock(int fd, int operation) : fd_(fd) {
+    while (flock(fd_, operation) != 0 && errno == EINTR) {
     }
-    text.append(buffer, static_cast<std::size_t>(count));
   }
-  close(fd);
-  return {};
-}
+  ~FileLock() { flock(fd_, LOCK_UN); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// Ignores SIGXFSZ while it lives, so that a write beyond the limit on file
+// sizes fails with EFBIG instead of ending the program without a word.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &previous_);
+  }
+  ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &previous_, nullptr); }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
+// The lines of a file, read in pieces. A line longer than kMaxResultBytes is
+// not kept: only that it was too long.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+
+  // The next line into `line` (without its newline); false at the end or on
+  // an error (then Error() is set).
+  bool Next(std::string& line, bool& whole, bool& too_long) {
+    line.clear();
+    whole = false;
+    too_long = false;
+    for (;;) {
+      if (start_ == end_ && !Fill()) return !line.empty() || too_long;
+      const char* begin = buffer_ + start_;
+      const void* newline = std::memchr(begin, '\n', end_ - start_);
+      const std::size_t count =
+          newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - begin)
+                  : end_ - start_;
+      if (line.size() + count > kMaxResultBytes) {
+        too_long = true;
+        line.clear();
+        line.shrink_to_fit();
+      } else if (!too_long) {
+        line.append(begin, count);
+      }
+      start_ += count;
+      if (newline) {
+        ++start_;
+        whole = true;
+        return true;
+      }
+    }
+  }
+  int Error() const { return error_; }
+
+ private:
+  bool Fill() {
+    for (;;) {
+      const ssize_t count = read(fd_, buffer_, sizeof buffer_);
+      if (count > 0) {
+        start_ = 0;
+        end_ = static_cast<std::size_t>(count);
+        return true;
+      }
+      if (count == 0) return false;
+      if (errno != EINTR) {
+        error_ = errno;
+        return false;
+      }
+    }
+  }
+
+  int fd_;
+  char buffer_[65536];
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  int error_ = 0;
+};
 
 // Creates `folder` and the folders above it that are missing, readable by
 // their owner only, as the XDG base directory rules ask. Returns 0 or the
@@ -70,6 +141,40 @@ int CreateFolders(const std::filesystem::path& folder) {
   }
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
   return 0;
+}
+
+// Each line of the history, as a saved run or a damaged line.
+void ReadLines(int fd, History& history) {
+  LineReader reader(fd);
+  std::string line;
+  bool whole = false;
+  bool too_long = false;
+  int32_t line_number = 0;
+  while (reader.Next(line, whole, too_long)) {
+    ++line_number;
+    if (line.empty() && !too_long) continue;
+    HistoryLineRead read;
+    if (too_long) {
+      read.damage = "longer than " + std::to_string(kMaxResultBytes >> 30) + " GiB";
+    } else if (read = ReadHistoryEntry(line); !whole) {
+      read.entry.reset();
+      read.damage = "cut short";
+    }
+    if (!read.entry) {
+      const std::string file = history.file.string();
+      history.warnings.push_back(file + ": line " + std::to_string(line_number) +
+                                 (!whole
+                                      ? " is incomplete (a save was cut short) and was skipped"
+                                      : " is not a saved result and was skipped: " + read.damage));
+      history.damaged.push_back({line_number, history.entries.size(), read.damage});
+      continue;
+    }
+    read.entry->number = static_cast<int32_t>(history.entries.size()) + 1;
+    history.entries.push_back(std::move(*read.entry));
+  }
+  if (reader.Error() != 0) {
+    history.error = "cannot read " + history.file.string() + ": " + ErrnoText(reader.Error());
+  }
 }
 
 }  // namespace
@@ -96,6 +201,10 @@ std::string AppendHistoryLine(const std::filesystem::path& file, std::string_vie
   }
   const int fd = open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return "cannot open " + file.string() + ": " + ErrnoText(errno);
+  // Held until the file is closed: no other writer appends between the look
+  // at the last byte and this line, or into a line cut back off.
+  const FileLock lock(fd, LOCK_EX);
+  const FileSizeSignalIgnored no_signal;
 
   // Opened for reading too, to look at the last byte. A save cut short by a
   // crash left a last line without its newline: end it
@@ -112,9 +221,11 @@ std::string AppendHistoryLine(const std::filesystem::path& file, std::string_vie
   std::string failure;
   if (written < 0) {
     failure = "cannot write to " + file.string() + ": " + ErrnoText(errno);
+    if (errno == EFBIG) failure += " (beyond the limit on file sizes, ulimit -f)";
   } else if (static_cast<std::size_t>(written) != text.size()) {
     failure = "cannot write to " + file.string() + ": only " + std::to_string(written) + " of " +
-              std::to_string(text.size()) + " bytes were written (is the disk full?)";
+              std::to_string(text.size()) +
+              " bytes were written (is the disk full, or a limit on file sizes reached?)";
     // Take the partial line back off: the file ends where this write ended.
     const off_t end = lseek(fd, 0, SEEK_CUR);
     if (end >= written) (void)!ftruncate(fd, end - written);
@@ -130,32 +241,27 @@ std::string AppendHistoryLine(const std::filesystem::path& file, std::string_vie
 History ReadHistory(const std::filesystem::path& file) {
   History history;
   history.file = file;
-  std::string text;
-  if (std::string error = ReadWholeFile(file, text); !error.empty()) {
-    history.error = "cannot read " + file.string() + ": " + error;
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) history.error = "cannot read " + file.string() + ": " + ErrnoText(errno);
     return history;
   }
-
-  std::size_t start = 0;
-  int32_t line_number = 0;
-  while (start < text.size()) {
-    ++line_number;
-    const std::size_t end = text.find('\n', start);
-    const bool whole = end != std::string::npos;
-    const std::string_view line(text.data() + start, (whole ? end : text.size()) - start);
-    start = whole ? end + 1 : text.size();
-    if (line.empty()) continue;
-    std::optional<HistoryEntry> entry = ParseHistoryEntry(line);
-    if (!whole || !entry) {
-      const bool last = start >= text.size();
-      history.warnings.push_back(file.string() + ": line " + std::to_string(line_number) +
-                                 (last ? " is incomplete (a save was cut short) and was skipped"
-                                       : " is not a saved result and was skipped"));
-      continue;
-    }
-    entry->number = static_cast<int32_t>(history.entries.size()) + 1;
-    history.entries.push_back(std::move(*entry));
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const int error = errno;
+    close(fd);
+    history.error = "cannot read " + file.string() + ": " +
+                    (S_ISDIR(status.st_mode) ? ErrnoText(EISDIR)
+                     : error != 0            ? ErrnoText(error)
+                                             : std::string("not a regular file"));
+    return history;
   }
+  {
+    // Shared with other readers; no writer's line is half there meanwhile.
+    const FileLock lock(fd, LOCK_SH);
+    ReadLines(fd, history);
+  }
+  close(fd);
   return history;
 }
 

@@ -5,12 +5,15 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "bench/round.h"
 #include "measure/round_times.h"
 #include "measure/statistics.h"
+#include "results/json_input.h"
 #include "results/plural.h"
+#include "results/result_checks.h"
 #include "results/sparkline.h"
 
 namespace {
@@ -472,8 +475,13 @@ std::string IdentityError(const nlohmann::json& json) {
     return "not a zorvandi-bench result (no \"program\": \"zorvandi-bench\")";
   }
   if (!json.contains(kFormatField) || !json[kFormatField].is_number_integer() ||
-      json[kFormatField].get<int64_t>() < 1) {
+      (json[kFormatField].is_number_unsigned() &&
+       json[kFormatField].get<uint64_t>() > uint64_t{INT64_MAX})) {
     return SchemaError(kFormatField, "a format number");
+  }
+  if (const int64_t format = json[kFormatField].get<int64_t>(); format < 1) {
+    return "of result format " + std::to_string(format) +
+           ", older than any format a zorvandi-bench wrote";
   }
   if (const int64_t format = json[kFormatField].get<int64_t>(); format > kResultFormat) {
     return "of result format " + std::to_string(format) + ", newer than the format " +
@@ -582,16 +590,25 @@ std::vector<FleetCoreInput> FleetCores(const nlohmann::json& json,
   return cores;
 }
 
+// What is wrong with a result that is one of ours, before any figure is
+// taken from it: a value out of its range, or a contradiction.
+std::string CheckResult(const nlohmann::json& json) {
+  std::string error = CheckResultRanges(json);
+  return error.empty() ? CheckResultConsistency(json) : error;
+}
+
 }  // namespace
 
-LoadedFleetHost ParseFleetHost(std::string_view text, std::string label) {
+LoadedFleetHost FleetHostOf(const JsonInput& input, std::string label) {
   LoadedFleetHost loaded;
-  const nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const nlohmann::json& json = input.value;
   ComparedResult figures;
-  if (json.is_discarded()) {
-    loaded.error = "not JSON";
+  if (!input.error.empty()) {
+    loaded.error = input.error;
   } else if (loaded.error = IdentityError(json); loaded.error.empty()) {
-    loaded.error = ReadFigures(json, figures);
+    if (loaded.error = CheckResult(json); loaded.error.empty()) {
+      loaded.error = ReadFigures(json, figures);
+    }
   }
   if (loaded.error.empty() &&
       (!json.contains(kOnlineCpusField) || !json[kOnlineCpusField].is_number_integer())) {
@@ -615,22 +632,46 @@ LoadedFleetHost ParseFleetHost(std::string_view text, std::string label) {
   return loaded;
 }
 
-LoadedResult ParseResult(std::string_view text, std::string label) {
+LoadedFleetHost ParseFleetHost(std::string_view text, std::string label) {
+  return FleetHostOf(ParseJsonInput(text), std::move(label));
+}
+
+LoadedResult ResultOf(const JsonInput& input, std::string label) {
   LoadedResult loaded;
   loaded.result.label = std::move(label);
-  const nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) {
-    loaded.error = "not JSON";
+  const nlohmann::json& json = input.value;
+  if (!input.error.empty()) {
+    loaded.error = input.error;
   } else if (loaded.error = IdentityError(json); loaded.error.empty()) {
-    loaded.error = ReadFigures(json, loaded.result);
+    if (loaded.error = CheckResult(json); loaded.error.empty()) {
+      loaded.error = ReadFigures(json, loaded.result);
+    }
   }
   return loaded;
 }
 
+LoadedResult ParseResult(std::string_view text, std::string label) {
+  return ResultOf(ParseJsonInput(text), std::move(label));
+}
+
 std::optional<HistoryEntry> ParseHistoryEntry(std::string_view line) {
-  const nlohmann::json result = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (!result.is_object()) return std::nullopt;
-  HistoryEntry entry;
+  return ReadHistoryEntry(line).entry;
+}
+
+HistoryLineRead ReadHistoryEntry(std::string_view line) {
+  HistoryLineRead read;
+  const JsonInput input = ParseJsonInput(line);
+  const nlohmann::json& result = input.value;
+  if (!input.error.empty()) {
+    read.damage = input.error;
+  } else if (!result.is_object() || !IsText(result, kProgramField) ||
+             result[kProgramField] != kProgramName) {
+    read.damage = "not a zorvandi-bench result";
+  } else {
+    read.damage = CheckResult(result);
+  }
+  if (!read.damage.empty()) return read;
+  HistoryEntry& entry = read.entry.emplace();
   entry.line = std::string(line);
   if (result.contains(kSavedAtField) && result[kSavedAtField].is_string()) {
     entry.saved_at = result[kSavedAtField].get<std::string>();
@@ -641,7 +682,7 @@ std::optional<HistoryEntry> ParseHistoryEntry(std::string_view line) {
   entry.options = OptionsText(result);
   entry.health = HealthText(result);
   ReadSourceFields(result, entry);
-  return entry;
+  return read;
 }
 
 std::string ComparisonJson(std::span<const ComparedResult> results) {

@@ -43,13 +43,24 @@ struct LoadedResult {
 };
 
 // Reads the JSON text of one result. The error, one line without the file's
-// name, says what is wrong: not JSON, not a zorvandi-bench result, not of
-// its schema (a field missing or of the wrong type), of a newer `format`,
-// of another `workload`, or a run that was interrupted and claims no score.
+// name, says what is wrong: not JSON (or larger, deeper or with numbers
+// beyond what a result has: results/json_input.h), not a zorvandi-bench
+// result, not of its schema (a field missing, of the wrong type or outside
+// its range), of an older or newer `format`, of another `workload`, a result
+// that contradicts itself (its score not the median of its runs'), or a run
+// that was interrupted and claims no score.
 LoadedResult ParseResult(std::string_view text, std::string label);
 
-// One line of the history, or nothing when it is not a JSON object; fields
-// the listing cannot use are left empty. `number` is left 0.
+struct JsonInput;  // results/json_input.h
+
+// The result in JSON read within bounds (results/json_input.h), or the
+// input's error, or why it is not one that can be compared, as ParseResult
+// says it: the step the readers of text and of files share.
+LoadedResult ResultOf(const JsonInput& input, std::string label);
+
+// One line of the history, or nothing when it is damaged (see
+// ReadHistoryEntry); fields the listing cannot use are left empty. `number`
+// is left 0.
 std::optional<HistoryEntry> ParseHistoryEntry(std::string_view line);
 
 // What judging a fleet needs from one result: its host, group, runs (each
@@ -64,6 +75,18 @@ struct LoadedFleetHost {
 // Reads the JSON text of one result for a fleet. A result that does not say
 // where it ran is named after `label` (its file name without ".json").
 LoadedFleetHost ParseFleetHost(std::string_view text, std::string label);
+// The same from JSON read within bounds (results/json_input.h).
+LoadedFleetHost FleetHostOf(const JsonInput& input, std::string label);
+
+struct HistoryLineRead {
+  std::optional<HistoryEntry> entry;
+  std::string damage;  // why there is no entry: one line
+};
+
+// One line of the history, or why it is damaged: not a JSON object of
+// zorvandi-bench, a value outside its range or a result that contradicts
+// itself (as ParseResult would say).
+HistoryLineRead ReadHistoryEntry(std::string_view line);
 
 // Several results compared, each against the first, as one JSON object
 // (indented, ending in a newline).

@@ -3,8 +3,9 @@
 # its own folder or to a layer below it, and no units (a header and its .cpp)
 # use each other in a circle. Layers, lowest first: bench ← measure ← results ← cli, and the HTML
 # writer (html), which knows none of them, under cli; the
-# window (app) uses bench, measure and results, never cli. tests/<folder>
-# may include what <folder> may, and the test helpers of tests/<those>.
+# window (app) uses bench, measure and results, never cli; the fuzzers use the
+# core and the readers of results. tests/<folder> may include what <folder>
+# may, and the test helpers of tests/<those>; so may the fuzzers.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 exec python3 - "$root" <<'PY'
@@ -18,7 +19,7 @@ allowed = {
     "html": {"html"},
     "cli": {"bench", "measure", "results", "html", "cli"},
     "app": {"bench", "measure", "results", "app"},
-    "fuzz": {"bench", "fuzz"},
+    "fuzz": {"bench", "measure", "results", "fuzz"},
     "benchmarks": {"bench", "measure", "results", "app", "benchmarks"},
 }
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -40,9 +41,11 @@ for top in sorted(allowed) + ["tests"]:
                 if "/" not in target:  # a helper beside the file
                     edges.append(os.path.join(os.path.dirname(path), target))
                     continue
-                # Tests may also use the test helpers of the layers they may use.
+                # Tests and fuzzers may also use the test helpers of the
+                # layers they may use.
                 bits = target.split("/")
-                used = bits[1] if bits[0] == "tests" and parts[0] == "tests" else bits[0]
+                helper = bits[0] == "tests" and parts[0] in ("tests", "fuzz")
+                used = bits[1] if helper else bits[0]
                 if used not in allowed[layer]:
                     problems.append(f"{path}: includes {target}, above its layer {layer}")
                 edges.append(target)

@@ -3,6 +3,8 @@
 // each case states its hosts' scores plainly.
 #pragma once
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -64,7 +66,13 @@ inline std::string MadeUpResultJson(const MadeUpHost& host) {
     runs.push_back(MadeUpRun(index + 1, scores[index]));
   }
   json["runs"] = runs;
-  json["score"] = scores.empty() ? 0.0 : scores[scores.size() / 2];
+  // The headline score is the median of the runs', as the program writes it.
+  std::vector<double> sorted = scores;
+  std::sort(sorted.begin(), sorted.end());
+  const std::size_t middle = sorted.size() / 2;
+  json["score"] = sorted.empty()            ? 0.0
+                  : sorted.size() % 2 == 1 ? sorted[middle]
+                                           : (sorted[middle - 1] + sorted[middle]) / 2.0;
   if (!host.cores.empty()) json["per_core"] = per_core;
   json["started_at"] = host.started_at;
   json["host"] = {{"name", host.name}, {"kernel", "6.1.0-28-amd64"}, {"cpus", "0-15"}};
