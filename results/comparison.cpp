@@ -38,8 +38,14 @@ JudgedSide SideOf(const ComparedResult& result, std::string name) {
   side.settings.version = result.version;
   side.run_scores = result.run_scores;
   side.score = result.score;
-  side.disturbed = result.health == "disturbed";
+  // The health as the result file gives it ("disturbed"), or as a report
+  // line gives it ("disturbed: <reason>").
+  constexpr std::string_view kDisturbed = "disturbed";
+  side.disturbed = result.health.rfind(kDisturbed, 0) == 0;
   side.health_reason = result.health_reason;
+  if (side.health_reason.empty() && result.health.size() > kDisturbed.size() + 2) {
+    side.health_reason = result.health.substr(kDisturbed.size() + 2);
+  }
   side.effective_speed = result.effective_speed;
   return side;
 }
