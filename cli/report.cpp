@@ -250,6 +250,17 @@ std::string SingleRunReport(const RunOptions& options, const SeriesResult& serie
   return report;
 }
 
+// "health: clean in 3 runs", or "health: disturbed in 1 of 3 runs (2)"
+// (with --per-core "(CPU 1)").
+std::string SeriesHealthLine(const std::vector<std::string>& disturbed, std::size_t runs) {
+  if (disturbed.empty()) return "health: clean in " + Plural(int64_t(runs), "run") + "\n";
+  std::string line = fmt::format("health: disturbed in {} of {} runs (", disturbed.size(), runs);
+  for (std::size_t index = 0; index < disturbed.size(); ++index) {
+    line += (index == 0 ? "" : ", ") + disturbed[index];
+  }
+  return line + ")\n";
+}
+
 // "run 2"; with --per-core "CPU 1", or "CPU 1 run 2" with --runs.
 std::string RunLabel(const RunOptions& options, const RunResult& result, std::size_t index) {
   const int32_t cpu = result.threads.empty() ? -1 : result.threads.front().pinned_cpu;
@@ -307,16 +318,7 @@ std::string SeriesReport(const RunOptions& options, const SeriesResult& series) 
   report += fmt::format("elapsed: {:.0f} ms\n", elapsed_ms);
   if (options.verify) report += VerifyLine(all);
   report += RoundTimeLine(RoundTimesOf(all));
-  if (disturbed.empty()) {
-    report += "health: clean in " + Plural(int64_t(series.runs.size()), "run") + "\n";
-  } else {
-    report +=
-        fmt::format("health: disturbed in {} of {} runs (", disturbed.size(), series.runs.size());
-    for (std::size_t index = 0; index < disturbed.size(); ++index) {
-      report += (index == 0 ? "" : ", ") + disturbed[index];
-    }
-    report += ")\n";
-  }
+  report += SeriesHealthLine(disturbed, series.runs.size());
   report += '\n';
   report += StageTable(all);
   return report;

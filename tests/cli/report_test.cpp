@@ -244,6 +244,44 @@ TEST(TextReport, SeveralRunsGiveTheMedianTheSpreadAndSayWhenTheyDisagree) {
   EXPECT_FALSE(Has(agreeing, "disagree")) << agreeing;
 }
 
+// With --per-core the runs are CPUs, not repeats: each is named by its CPU,
+// and CPUs that differ "disagree".
+TEST(TextReport, PerCoreRunsAreNamedByTheirCpus) {
+  BenchOptions options;
+  options.per_core = true;
+  SeriesResult series;
+  for (const double score : {10.0, 11.0}) series.runs.push_back(MadeUpRun(score));
+  series.runs[0].result.threads[0].pinned_cpu = 0;
+  series.runs[1].result.threads[0].pinned_cpu = 1;
+  series.runs[1].health.thread_cpu_share = {0.8};
+  series.runs[1].verdict = JudgeHealth(series.runs[1].health);
+  const std::string report = TextReport(options, series);
+  EXPECT_TRUE(Has(report, "\nCPU 0: score 10  rounds 100 ")) << report;
+  EXPECT_TRUE(Has(report, "\nCPU 1 health: disturbed: the round thread ran 80 % ")) << report;
+  EXPECT_TRUE(Has(report, "\nscore: 10.5 (median of 2 CPUs)\n")) << report;
+  EXPECT_TRUE(Has(report, "\nthe CPUs disagree: their scores differ by 9.5 % ")) << report;
+  EXPECT_TRUE(Has(report, "\nhealth: disturbed in 1 of 2 runs (CPU 1)\n")) << report;
+  EXPECT_FALSE(Has(report, "\nrun ")) << report;
+}
+
+// What one round is worth at the run's length, and the score to that step,
+// beside the score line in the window's form.
+TEST(TextReport, TheResolutionOfTheScoreForTheRunsLength) {
+  BenchOptions options;
+  options.seconds = 5;
+  SeriesResult series;
+  series.runs.push_back(MadeUpRun(11.9901));
+  const std::string report = TextReport(options, series);
+  EXPECT_TRUE(Has(report, "\nscore: 11.9901 (rounds per minute / 100, scaled from 5 s)\n"))
+      << report;
+  // 100 rounds of 50 ms: 0.6 / 5 = 0.12 of the score, 1 % of 100 rounds;
+  // one decimal shows it; 100 rounds in 5 s of round times is 12.00.
+  EXPECT_TRUE(Has(report,
+                  "\nresolution: one round in 5 s is 0.12 of the score (1.0 %); the score to "
+                  "that step 12.0, from the round times 12.00\n"))
+      << report;
+}
+
 TEST(JsonReport, HoldsEveryRunWithItsTimesAndHealth) {
   BenchOptions options;
   options.runs = 2;
