@@ -86,8 +86,8 @@ std::string ResolvableText(const Verdict& verdict) {
 std::string VerdictLine(const ComparedResult& first, const ComparedResult& other,
                         const ResultComparison& comparison) {
   const Verdict& verdict = comparison.verdict;
-  std::string line = other.label + " against " + first.label + ": " +
-                     std::string(VerdictWord(verdict.judgement));
+  std::string line =
+      other.label + " against " + first.label + ": " + std::string(VerdictWord(verdict.judgement));
   if (verdict.judgement == Judgement::kInconclusive ||
       verdict.judgement == Judgement::kNotComparable) {
     line += ": " + verdict.why;

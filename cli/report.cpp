@@ -279,11 +279,10 @@ std::string SeriesReport(const RunOptions& options, const SeriesResult& series) 
     const std::string label = RunLabel(options, result, index);
     const std::optional<RoundTimeSummary> times = SummariseRoundTimes(RoundTimesOf(result));
     const std::vector<double> rates = SliceRates(RoundTimesOf(result), kSparklineSlices);
-    report +=
-        fmt::format("{}: score {}  rounds {}  elapsed {:.0f} ms  round median {:.3f} ms  ", label,
-                    RunScoreText(result), result.TotalRounds(), LongestElapsedMs(result),
-                    times ? times->median_ms : 0.0) +
-        "rate " + Sparkline(rates, kSparklineStep);
+    report += fmt::format("{}: score {}  rounds {}  elapsed {:.0f} ms  round median {:.3f} ms  ",
+                          label, RunScoreText(result), result.TotalRounds(),
+                          LongestElapsedMs(result), times ? times->median_ms : 0.0) +
+              "rate " + Sparkline(rates, kSparklineStep);
     if (const std::string pinned = PinnedText(result); !pinned.empty()) report += "  " + pinned;
     report += "\n";
     report += label + " " + VerdictLine(series.runs[index].verdict) + "\n";
@@ -292,9 +291,8 @@ std::string SeriesReport(const RunOptions& options, const SeriesResult& series) 
     }
     elapsed_ms += LongestElapsedMs(result);
     if (!series.runs[index].verdict.clean) {
-      disturbed.push_back(options.per_core && label.rfind("CPU ", 0) == 0
-                              ? label
-                              : std::to_string(index + 1));
+      disturbed.push_back(
+          options.per_core && label.rfind("CPU ", 0) == 0 ? label : std::to_string(index + 1));
     }
   }
   if (series.Interrupted()) report += InterruptedLine(series);

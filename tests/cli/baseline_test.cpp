@@ -114,9 +114,8 @@ TEST_F(BaselineTest, UnlikeResultsAreRefusedByCompareAndBaseline) {
     const std::string file = Write(c.name, c.other.dump(2));
     const Outcome baseline = Run({"--seconds", "1", "--baseline", file});
     EXPECT_EQ(baseline.status, kExitNotJudged);
-    EXPECT_TRUE(Has(baseline.out, std::string("this run against ") + c.name +
-                                      ": not comparable: " + c.name + " " + c.why +
-                                      "this run a run of 1 thread"))
+    EXPECT_TRUE(Has(baseline.out, std::string("this run against ") + c.name + ": not comparable: " +
+                                      c.name + " " + c.why + "this run a run of 1 thread"))
         << baseline.out;
 
     const Outcome compared = Run({"compare", file, here});

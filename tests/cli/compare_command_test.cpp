@@ -69,7 +69,9 @@ TEST_F(CompareCommandTest, VerdictsOverResultFiles) {
       // One run each: the 3 % floor.
       {"same", {10.0}, {10.2}, "other.json against first.json: same within noise, +2.0 %"},
       {"faster", {10.0}, {11.0}, "other.json against first.json: faster, +10.0 %"},
-      {"slower", {10.0}, {9.0},
+      {"slower",
+       {10.0},
+       {9.0},
        "other.json against first.json: slower, -10.0 % (beyond the noise floor of 3.0 %; 1 run "
        "against 1: with --runs 5 on both, a rank test gives a sound verdict)\n"},
       // Runs that spread over 20 %: a 10 % difference is within their noise.

@@ -151,8 +151,9 @@ TEST_F(RunOptionsTest, BaselineGivesStatus4OnlyWhenThisRunIsSlower) {
   const Outcome slower = Run({"--seconds", "1", "--baseline", fast});
   if (Has(slower.out, "\nhealth: disturbed")) {
     EXPECT_EQ(slower.status, 6) << slower.err;
-    EXPECT_TRUE(Has(slower.out, "this run against fast.json: could not judge: this run was "
-                                "disturbed: "))
+    EXPECT_TRUE(Has(slower.out,
+                    "this run against fast.json: could not judge: this run was "
+                    "disturbed: "))
         << slower.out;
   } else {
     EXPECT_EQ(slower.status, 4) << slower.err;

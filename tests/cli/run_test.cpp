@@ -258,8 +258,8 @@ TEST(RunHealth, ASecondStoppedIsADipNamedInTheVerdict) {
   bool named = false;
   for (const auto& reason : health["reasons"]) {
     const std::string text = reason.get<std::string>();
-    named = named || (text.rfind("the rate fell ", 0) == 0 && Has(text, " % for ") &&
-                      Has(text, " s at "));
+    named = named ||
+            (text.rfind("the rate fell ", 0) == 0 && Has(text, " % for ") && Has(text, " s at "));
   }
   EXPECT_TRUE(named) << health;
   // The dip is in the JSON too: about a second long, some way into the run.

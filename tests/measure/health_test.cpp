@@ -413,8 +413,7 @@ TEST(JudgeHealth, EachLimitJustInsideAndJustOutside) {
        false, "the clock of the round's CPUs ranged from 2850 to 3000 MHz"},
       // The whole run's drift is a figure, not a limit: its first round may
       // be warm-up. The steady part's drift is judged (steadiness_test).
-      {"whole-run drift beyond the old limit", [](HealthFigures& f) { f.drift = 0.2; }, true,
-       ""},
+      {"whole-run drift beyond the old limit", [](HealthFigures& f) { f.drift = 0.2; }, true, ""},
       {"a dip of the round times",
        [](HealthFigures& f) {
          std::vector<double> rounds(100, 49.0);
@@ -485,13 +484,17 @@ TEST(JudgeHealth, RecordedRoundTimesThroughTheVerdict) {
   const auto steady = [](double) { return 3.5; };
   const auto dropped = [](double at_ms) { return at_ms >= 1225.0 && at_ms < 2450.0 ? 2.8 : 3.5; };
   const Case cases[] = {
-      {"slow first rounds of a 2.5 s run", {Recorded(warm, steady)}, {},
+      {"slow first rounds of a 2.5 s run",
+       {Recorded(warm, steady)},
+       {},
        "the first 3 rounds (182.5 ms in all, against 49.0 ms a steady round) were warm-up"},
       {"six slow rounds in the middle",
        {Recorded(WithStretch(100, 49.0, 45, 51, 63.0), steady)},
        {"the rate fell 22 % for 0.4 s at 2.2 s"},
        nullptr},
-      {"a slow machine, steady", {Recorded(WithStretch(100, 70.0, 0, 0, 0.0), steady)}, {},
+      {"a slow machine, steady",
+       {Recorded(WithStretch(100, 70.0, 0, 0, 0.0), steady)},
+       {},
        nullptr},
       // The median is 52.5 ms, so the slower half is no dip: it is drift.
       {"the second half slower",

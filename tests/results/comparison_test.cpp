@@ -48,15 +48,7 @@ const VerdictCase kVerdictCases[] = {
      false,
      0,
      0.03},
-    {"one run each, 28 % slower",
-     {11.36},
-     11.36,
-     {8.19},
-     8.19,
-     Judgement::kSlower,
-     false,
-     0,
-     0.03},
+    {"one run each, 28 % slower", {11.36}, 11.36, {8.19}, 8.19, Judgement::kSlower, false, 0, 0.03},
     // The first's three runs span 10.76 to 11.24 around 11.09: 4.33 %, more
     // than the floor, so a difference of 3.7 % is still noise.
     {"noisy runs raise the floor",
@@ -128,7 +120,7 @@ const VerdictCase kVerdictCases[] = {
      0},
 };
 
-TEST(CompareScores, VerdictFollowsTheRunsAndTheirNoise) {
+TEST(CompareResults, VerdictFollowsTheRunsAndTheirNoise) {
   for (const VerdictCase& c : kVerdictCases) {
     SCOPED_TRACE(c.what);
     const ResultComparison comparison = CompareResults(MadeUp("a", c.first_runs, c.first_score),
@@ -151,14 +143,14 @@ TEST(CompareScores, VerdictFollowsTheRunsAndTheirNoise) {
   }
 }
 
-TEST(CompareScores, ResultWithoutRunsCountsAsOneRun) {
+TEST(CompareResults, ResultWithoutRunsCountsAsOneRun) {
   const ResultComparison comparison = CompareResults(MadeUp("a", {}, 10.0), MadeUp("b", {}, 9.0));
   EXPECT_EQ(comparison.runs, 1u);
   EXPECT_EQ(comparison.first_runs, 1u);
   EXPECT_EQ(comparison.verdict.judgement, Judgement::kSlower);
 }
 
-TEST(CompareScores, NoScoreGivesNoDifference) {
+TEST(CompareResults, NoScoreGivesNoDifference) {
   const ResultComparison comparison = CompareResults(MadeUp("a", {}, 0.0), MadeUp("b", {}, 9.0));
   EXPECT_EQ(comparison.verdict.judgement, Judgement::kSame);
   EXPECT_EQ(comparison.verdict.difference, 0.0);
@@ -168,7 +160,7 @@ TEST(CompareScores, NoScoreGivesNoDifference) {
 // counts or per-core against a whole-machine run are not compared, a
 // disturbed side cannot be judged, and one round's worth at 2 s is no
 // difference.
-TEST(CompareScores, UnlikeDisturbedAndOneRoundApart) {
+TEST(CompareResults, UnlikeDisturbedAndOneRoundApart) {
   struct Case {
     const char* what;
     std::function<void(ComparedResult&, ComparedResult&)> change;
@@ -176,9 +168,8 @@ TEST(CompareScores, UnlikeDisturbedAndOneRoundApart) {
     const char* why;  // a part of the why, or of the first warning
   };
   const Case cases[] = {
-      {"one thread against two",
-       [](ComparedResult&, ComparedResult& b) { b.threads = 2; }, Judgement::kNotComparable,
-       "a is a run of 1 thread, b a run of 2 threads"},
+      {"one thread against two", [](ComparedResult&, ComparedResult& b) { b.threads = 2; },
+       Judgement::kNotComparable, "a is a run of 1 thread, b a run of 2 threads"},
       {"per core against a whole-machine run",
        [](ComparedResult&, ComparedResult& b) { b.per_core = true; }, Judgement::kNotComparable,
        "b a per-core run"},
