@@ -13,6 +13,7 @@
 #include "measure/health.h"
 #include "measure/run_series.h"
 #include "measure/runner.h"
+#include "results/result_json.h"
 
 namespace {
 
@@ -280,6 +281,57 @@ TEST(TextReport, TheResolutionOfTheScoreForTheRunsLength) {
                   "\nresolution: one round in 5 s is 0.12 of the score (1.0 %); the score to "
                   "that step 12.0, from the round times 12.00\n"))
       << report;
+}
+
+// The steadiness, effective speed and precision of a run in the JSON, and
+// what a comparison reads back of them: the settings, the effective speed
+// and the reasons of a disturbed run.
+TEST(JsonReport, SteadinessSpeedAndResolutionGoThereAndBack) {
+  BenchOptions options;
+  options.seconds = 5;
+  SeriesResult series;
+  RunRecord run;
+  ThreadResult thread = MadeUpThread(1, 100, 5001, 12.0);
+  thread.round_ms[0] = 57.7;                                                        // warm-up
+  for (std::size_t index = 45; index < 51; ++index) thread.round_ms[index] = 63.0;  // a dip
+  double at_ms = 0.0;
+  for (const double ms : thread.round_ms) {
+    at_ms += ms;
+    thread.speed_readings.push_back(SpeedReading{at_ms, 3.5});
+  }
+  thread.wall_ms = at_ms;
+  thread.cpu_ms = at_ms;
+  run.result.threads.push_back(thread);
+  run.health = MeasureHealth({}, {}, {}, run.result);
+  run.verdict = JudgeHealth(run.health);
+  series.runs.push_back(run);
+  const std::string text = JsonReport(options, series, MachineFacts{"1.0.0", "z", "c", "m", 1});
+  const nlohmann::json json = nlohmann::json::parse(text);
+  const nlohmann::json& first = json["runs"][0];
+  EXPECT_EQ(first["warm_up_rounds"], nlohmann::json({1}));
+  ASSERT_EQ(first["dips"].size(), 1u);
+  EXPECT_EQ(first["dips"][0]["thread"], 0);
+  EXPECT_NEAR(first["dips"][0]["duration_ms"].get<double>(), 378.0, 1e-9);
+  EXPECT_EQ(first["effective_speed"]["median"], 3.5);
+  EXPECT_EQ(first["effective_speed"]["per_slice"].size(), 40u);
+  EXPECT_EQ(first["resolution"]["decimals"], 1);
+  EXPECT_NEAR(first["resolution"]["score_units"].get<double>(), 0.12, 1e-12);
+  EXPECT_EQ(first["health"]["notes"].size(), 1u);
+  EXPECT_EQ(json["effective_speed"]["median"], 3.5);
+  EXPECT_EQ(json["health"], "disturbed");
+
+  const LoadedResult loaded = ParseResult(text, "a.json");
+  ASSERT_EQ(loaded.error, "");
+  EXPECT_EQ(loaded.result.seconds, 5);
+  EXPECT_FALSE(loaded.result.per_core);
+  EXPECT_EQ(loaded.result.rounds, 100);
+  EXPECT_EQ(loaded.result.effective_speed, 3.5);
+  // Six rounds of 63 ms against a median of 50: 78 ms lost of 378, 21 %,
+  // from 57.7 + 44 x 50 = 2257.7 ms.
+  EXPECT_EQ(loaded.result.health_reason, "the rate fell 21 % for 0.4 s at 2.3 s");
+  const ComparedResult direct = ComparedOf(RecordOf(options, series), "a.json");
+  EXPECT_EQ(direct.health_reason, loaded.result.health_reason);
+  EXPECT_EQ(direct.effective_speed, loaded.result.effective_speed);
 }
 
 TEST(JsonReport, HoldsEveryRunWithItsTimesAndHealth) {
