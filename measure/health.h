@@ -22,14 +22,12 @@ struct RunResult;
 // thermal throttle event means the clock was cut; a clock that moved by
 // more than 5 % changed the score by as much. The round times are judged by
 // measure/steadiness.h (warm-up, dips, the steady part's drift) and the
-// effective speed by measure/speed_probe.h. kMaxDrift bounds the whole
-// run's drift, which is reported but no longer judged: a slow first round
-// is warm-up, not drift.
+// effective speed by measure/speed_probe.h. The whole run's drift is
+// reported but not judged: a slow first round is warm-up, not drift.
 constexpr double kMinThreadCpuShare = 0.97;
 constexpr double kMaxOtherBusyCpus = 0.5;
 constexpr double kMaxStealShare = 0.01;
 constexpr double kMinClockRatio = 0.95;  // lowest sampled clock against the highest
-constexpr double kMaxDrift = 0.05;
 
 // Counters read right before and right after a run.
 struct HealthSnapshot {
