@@ -1,7 +1,5 @@
 #include "measure/speed_probe.h"
 
-#include <time.h>
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -32,33 +30,15 @@ static_assert(kProbeAdditions % kAdditionsPerStep == 0);
 // Where the chain's result goes, so that the chain is not dead code.
 volatile uint64_t probe_sink = 0;
 
-// The calling thread's CPU time in nanoseconds, or a negative value when
-// the clock cannot be read.
-double ThreadCpuNs() {
-  timespec now{};
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return -1.0;
-  return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
-
 }  // namespace
 
 double ProbeSpeed() {
   const uint64_t seed = probe_sink;
-  const double cpu_start = ThreadCpuNs();
   const auto start = std::chrono::steady_clock::now();
   const uint64_t sum = AddChain(seed);
   const auto end = std::chrono::steady_clock::now();
-  const double cpu_end = ThreadCpuNs();
   probe_sink = sum;
-  // The thread's CPU time leaves out the time other programs took the CPU
-  // from it during the chain (the CPU share and the dips of the rounds say
-  // that); a host that slows the virtual CPU unseen still counts as the
-  // thread's time, so the chain runs slow. The wall time serves where the
-  // CPU clock cannot be read or did not move.
-  double ns = cpu_end - cpu_start;
-  if (cpu_start < 0.0 || cpu_end < 0.0 || !(ns > 0.0)) {
-    ns = std::chrono::duration<double, std::nano>(end - start).count();
-  }
+  const double ns = std::chrono::duration<double, std::nano>(end - start).count();
   return ns > 0.0 ? static_cast<double>(kProbeAdditions) / ns : 0.0;
 }
 

@@ -20,10 +20,8 @@
 constexpr int64_t kProbeAdditions = 65536;
 
 // Runs the chain once and returns its rate in additions per nanosecond
-// (3.49 is 3.49 billion additions a second). Timed with the thread's CPU
-// clock, so that a moment in which another program had the CPU does not
-// pass for a slow core (the steady clock where the CPU clock cannot be
-// read); the compiler can neither fold the chain nor vectorise it.
+// (3.49 is 3.49 billion additions a second). Timed with the steady clock;
+// the compiler can neither fold the chain nor vectorise it.
 double ProbeSpeed();
 
 // One probe of a run: when it ran (milliseconds since the run's start on the
