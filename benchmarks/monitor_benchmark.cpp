@@ -17,6 +17,7 @@
 #include "measure/health.h"
 #include "measure/round_times.h"
 #include "measure/runner.h"
+#include "measure/speed_probe.h"
 
 namespace {
 
@@ -48,20 +49,28 @@ void BM_SampleClock(benchmark::State& state) {
 BENCHMARK(BM_SampleClock)->Unit(benchmark::kMicrosecond);
 
 // What the round loop adds to each round for the monitoring: the round's
-// end reading, its time kept, the CPU it ran on noted, the stop flag read.
+// end reading, its time kept, the CPU it ran on noted, the stop flag read,
+// and a probe reading kept (the probe itself is timed by
+// speed_probe_benchmark).
 void BM_RoundBookkeeping(benchmark::State& state) {
   std::vector<double> round_ms;
   round_ms.reserve(1 << 20);
+  std::vector<SpeedReading> readings;
+  readings.reserve(1 << 20);
   std::atomic<int32_t> cpu{-1};
   std::atomic<int> stop{0};
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const auto end = std::chrono::steady_clock::now();
     round_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    readings.push_back(SpeedReading{round_ms.back(), 3.5});
     cpu.store(sched_getcpu(), std::memory_order_relaxed);
     benchmark::DoNotOptimize(stop.load(std::memory_order_relaxed));
     start = end;
-    if (round_ms.size() == round_ms.capacity()) round_ms.clear();
+    if (round_ms.size() == round_ms.capacity()) {
+      round_ms.clear();
+      readings.clear();
+    }
   }
   state.SetLabel("once per round");
 }
@@ -75,6 +84,9 @@ void BM_SnapshotsAndVerdict(benchmark::State& state) {
   result.threads[0].round_ms.assign(1200, 50.0);
   result.threads[0].wall_ms = 60000.0;
   result.threads[0].cpu_ms = 59900.0;
+  for (int round = 1; round <= 1200; ++round) {
+    result.threads[0].speed_readings.push_back(SpeedReading{round * 50.0, 3.5});
+  }
   const std::vector<double> mhz(240, 2994.0);
   for (auto _ : state) {
     const HealthSnapshot before = TakeHealthSnapshot(root);
@@ -88,7 +100,8 @@ BENCHMARK(BM_SnapshotsAndVerdict)->Unit(benchmark::kMicrosecond);
 // Whole one-second runs of one round thread, alternately with the sampler
 // at 4 Hz and the readings before and after, and without them; the round
 // times of each side are compared. The machine's speed drifts by several per
-// cent over seconds, so the two sides alternate within one benchmark.
+// cent over seconds, so the two sides alternate within one benchmark. The
+// probe after each round runs on both sides, outside the rounds' times.
 void BM_RoundWithAndWithoutMonitoring(benchmark::State& state) {
   const std::filesystem::path root = MonitoredRoot();
   RunConfig config;

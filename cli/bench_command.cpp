@@ -87,6 +87,14 @@ void WarnAboutTheMachine(const CommandEnvironment& environment) {
   err << std::flush;
 }
 
+// Options that have no effect in this combination, before the run.
+void WarnAboutTheOptions(const ParseOutcome& parsed, std::ostream& err) {
+  for (const std::string& warning : parsed.warnings) {
+    err << kMessagePrefix << "warning: " << warning << "\n";
+  }
+  err << std::flush;
+}
+
 void WarnAboutPinning(const SeriesResult& series, std::ostream& err) {
   for (const RunRecord& run : series.runs) {
     for (const ThreadResult& thread : run.result.threads) {
@@ -209,14 +217,16 @@ void PrintReport(const std::string& report, const CommandEnvironment& environmen
   handlers.reset();
 }
 
-// A signal, then a failed verification, then a slower run, then a result
-// not saved.
+// A signal, then a failed verification, then a slower run or one that
+// could not be judged against the baseline, then a result not saved.
 int ExitStatus(const BenchOptions& options, const ResultRecord& record,
                const std::vector<ComparedResult>& comparison, const std::string& save_failure) {
   if (const int status = ExitStatusFor(options, record.series); status != 0) return status;
-  if (comparison.size() == 2 &&
-      CompareScores(comparison[0], comparison[1]).verdict == CompareVerdict::kSlower) {
-    return kExitSlower;
+  if (comparison.size() == 2) {
+    if (const int status = BaselineExitStatus(CompareResults(comparison[0], comparison[1]).verdict);
+        status != 0) {
+      return status;
+    }
   }
   if (!save_failure.empty()) return kExitNotSaved;
   return 0;
@@ -264,6 +274,7 @@ int RunBenchCommand(const std::vector<std::string>& args, const CommandEnvironme
   }
   const ParseOutcome parsed = ParseCommandLine(args, environment.online_cpus);
   if (const std::optional<int> status = AnswerWithoutRun(parsed, environment)) return *status;
+  WarnAboutTheOptions(parsed, *environment.err);
   const BenchOptions& options = parsed.options;
 
   std::optional<Stop> stop;

@@ -12,6 +12,7 @@
 
 #include "measure/host_facts.h"
 #include "measure/runner.h"
+#include "results/verdict_rules.h"
 
 // The start of every message the commands write to `err`.
 inline constexpr const char* kMessagePrefix = "zorvandi-bench: ";
@@ -22,6 +23,10 @@ constexpr int kExitUsage = 2;         // bad arguments
 constexpr int kExitVerifyFailed = 3;  // --verify found a failed round
 constexpr int kExitSlower = 4;        // slower than --baseline beyond the noise
 constexpr int kExitNotSaved = 5;      // --save could not save the result
+// 6, kExitNotJudged of results/verdict_rules.h: --baseline could not judge
+// (a side disturbed, or unlike settings), or compare refused results of
+// unlike settings.
+static_assert(kExitSlower == kExitSlowerThanBaseline);
 
 // Where the command writes and what it reads; main() fills in the process's
 // own. Tests fill in string streams, a fake clock or a round hook.

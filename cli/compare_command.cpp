@@ -2,6 +2,7 @@
 
 #include <map>
 #include <ostream>
+#include <vector>
 
 #include "cli/command_environment.h"
 #include "cli/comparand.h"
@@ -19,11 +20,13 @@ std::string CompareUsage() {
 constexpr const char* kCompareHelp =
     "Usage: zorvandi-bench compare [--json] FILE|@REF FILE|@REF...\n"
     "Compares two or more results, each against the first: a table of the results, the\n"
-    "stage times, a verdict for each (faster, slower or same within noise) and a bar\n"
-    "chart of the scores. FILE is a result written by zorvandi-bench --json; @last,\n"
-    "@best and @N name a run saved with --save (see zorvandi-bench history).\n"
+    "stage times, a verdict for each (faster, slower, same within noise, could not\n"
+    "judge when a result was disturbed, not comparable for unlike settings) and a\n"
+    "bar chart of the scores. FILE is a result written by zorvandi-bench --json;\n"
+    "@last, @best and @N name a run saved with --save (see zorvandi-bench history).\n"
     "  --json  print one JSON object instead\n"
-    "Exit status: 0, or 2 for bad arguments or a result that cannot be read.\n";
+    "Exit status: 0, 2 for bad arguments or a result that cannot be read, 6 when\n"
+    "results of unlike settings (threads, per core) were not compared.\n";
 
 constexpr const char* kHistoryHelp =
     "Usage: zorvandi-bench history\n"
@@ -33,6 +36,21 @@ constexpr const char* kHistoryHelp =
     "window), options, score (\"interrupted\" for a window closed during its run)\n"
     "and health, and a sparkline of the scores. A damaged line is listed where it\n"
     "is, marked damaged, without a number: @N counts saved runs only.\n";
+
+// Results of unlike settings are not compared: each refusal on stderr as
+// well, and exit status 6. A disturbed result is compared as "could not
+// judge" and leaves the status 0.
+int RefusedStatus(const std::vector<ComparedResult>& results, std::ostream& err) {
+  int status = 0;
+  for (std::size_t index = 1; index < results.size(); ++index) {
+    const Verdict verdict = CompareResults(results.front(), results[index]).verdict;
+    if (verdict.judgement != Judgement::kNotComparable) continue;
+    err << kMessagePrefix << "not comparable: " << verdict.why << "\n";
+    status = kExitNotJudged;
+  }
+  err << std::flush;
+  return status;
+}
 
 }  // namespace
 
@@ -84,7 +102,7 @@ int RunCompareCommand(const std::vector<std::string>& args, const CommandEnviron
     }
   }
   out << (json ? ComparisonJson(results) : ComparisonText(results)) << std::flush;
-  return 0;
+  return RefusedStatus(results, err);
 }
 
 int RunHistoryCommand(const std::vector<std::string>& args, const CommandEnvironment& environment) {

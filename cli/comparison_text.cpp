@@ -69,25 +69,45 @@ std::string StageTable(std::span<const ComparedResult> results) {
   return text;
 }
 
+// What a difference had to exceed: "the noise floor of 3.0 %", "the noise
+// floor of 5.2 %, the spread of the runs", "one round's worth of 5.0 %".
+std::string ResolvableText(const Verdict& verdict) {
+  if (verdict.resolvable_by == "the noise floor") {
+    return fmt::format("the noise floor of {:.1f} %", 100.0 * verdict.resolvable);
+  }
+  if (verdict.resolvable_by == "the spread of the repeated runs") {
+    return fmt::format("the noise floor of {:.1f} %, the spread of the runs",
+                       100.0 * verdict.resolvable);
+  }
+  return fmt::format("{} of {:.1f} %", verdict.resolvable_by, 100.0 * verdict.resolvable);
+}
+
+// "b.json against a.json: slower, -6.0 % (beyond the noise floor of 3.0 %;
+// 1 run against 1: ...)", or "could not judge: a.json was disturbed: ...".
 std::string VerdictLine(const ComparedResult& first, const ComparedResult& other,
-                        const ScoreComparison& comparison) {
-  std::string line = other.label + " against " + first.label + ": " +
-                     std::string(CompareVerdictText(comparison.verdict)) +
-                     fmt::format(", {:+.1f} %", 100.0 * comparison.difference);
-  if (comparison.rank_test) {
-    const bool significant = comparison.verdict != CompareVerdict::kSame;
+                        const ResultComparison& comparison) {
+  const Verdict& verdict = comparison.verdict;
+  std::string line =
+      other.label + " against " + first.label + ": " + std::string(VerdictWord(verdict.judgement));
+  if (verdict.judgement == Judgement::kInconclusive ||
+      verdict.judgement == Judgement::kNotComparable) {
+    line += ": " + verdict.why;
+  } else if (comparison.rank_test) {
+    const bool significant = verdict.judgement != Judgement::kSame;
+    line += fmt::format(", {:+.1f} %", 100.0 * verdict.difference);
     line += fmt::format(" (p = {:.2g}{}; Mann–Whitney U test over {} runs against {})",
                         comparison.p_value, significant ? " < 0.01" : ", not below 0.01",
                         comparison.runs, comparison.first_runs);
   } else {
-    const bool within = comparison.verdict == CompareVerdict::kSame;
+    const bool within = verdict.judgement == Judgement::kSame;
+    line += fmt::format(", {:+.1f} %", 100.0 * verdict.difference);
     line += fmt::format(
-        " ({} the noise floor of {:.1f} %{}; {} run{} against {}: "
+        " ({} {}; {} run{} against {}: "
         "with --runs 5 on both, a rank test gives a sound verdict)",
-        within ? "within" : "beyond", 100.0 * comparison.noise_floor,
-        comparison.floor_from_spread ? ", the spread of the runs" : "", comparison.runs,
+        within ? "within" : "beyond", ResolvableText(verdict), comparison.runs,
         comparison.runs == 1 ? "" : "s", comparison.first_runs);
   }
+  for (const std::string& warning : verdict.warnings) line += "; " + warning;
   return line + "\n";
 }
 
@@ -124,7 +144,7 @@ std::string ComparisonText(std::span<const ComparedResult> results) {
     text += "\n";
     for (std::size_t index = 1; index < results.size(); ++index) {
       text += VerdictLine(results.front(), results[index],
-                          CompareScores(results.front(), results[index]));
+                          CompareResults(results.front(), results[index]));
     }
   }
   text += "\n";

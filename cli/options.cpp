@@ -193,40 +193,59 @@ std::string UsageText() {
          "Try 'zorvandi-bench --help' for more information.\n";
 }
 
-ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t online_cpus) {
-  online_cpus = std::max(online_cpus, 1);
-  CLI::App app(
-      "Runs the CPU round of the Zorvandi benchmark without a window: fill 208000\n"
-      "pseudo-random values, take their byte image, DES-encrypt, zlib-compress,\n"
-      "decompress and decrypt, over and over, then print the score (rounds per\n"
-      "minute / 100, the score the window shows after its one-minute test).\n",
-      std::string(kProgramName));
-  app.set_help_flag("-h,--help", "Print this help and exit");
-  app.set_version_flag("--version", std::string(kProgramName) + " " + ProgramVersion(),
-                       "Print the version and exit");
+namespace {
 
-  std::string seconds_text;
-  std::string threads_text;
-  std::string seed_text;
-  std::string runs_text;
-  ParseOutcome outcome;
-  BenchOptions& options = outcome.options;
+// The option texts as given; checked by FirstArgumentError before CLI11
+// sees them, so that every error is one sentence of ours.
+struct OptionTexts {
+  std::string seconds;
+  std::string threads;
+  std::string seed;
+  std::string runs;
+};
 
-  // The option texts are checked before CLI11 sees them (FirstArgumentError),
-  // so that every error is one sentence of ours.
-  app.get_formatter()->column_width(kHelpColumn);
-  app.add_option("--seconds", seconds_text, Wrapped("Run for N seconds, 1 to 3600 (default 60)"))
+constexpr const char* kDescription =
+    "Runs the CPU round of the Zorvandi benchmark without a window: fill 208000\n"
+    "pseudo-random values, take their byte image, DES-encrypt, zlib-compress,\n"
+    "decompress and decrypt, over and over, then print the score (rounds per\n"
+    "minute / 100, the score the window shows after its one-minute test).\n";
+
+constexpr const char* kFooter =
+    "Subcommands:\n"
+    "  compare [--json] FILE|@REF...  compare two or more results, each against the\n"
+    "                                 first\n"
+    "  history                        list the results saved with --save\n"
+    "  fleet [--json] [--expect HOST]... FILE|FOLDER|@REF...\n"
+    "                                 judge the results of many hosts together and\n"
+    "                                 name the slow ones\n"
+    "\n"
+    "Exit status: 0 after a run, 1 when the run could not be carried out, 2 for bad\n"
+    "arguments or a result that cannot be read, 3 when --verify found a failed round,\n"
+    "4 when the run is slower than --baseline beyond what the runs resolve (or, for\n"
+    "fleet, some host is flagged), 5 when --save or --save-to could not save the\n"
+    "result, 6 when --baseline could not judge (a side disturbed, or unlike\n"
+    "settings), 130 or 143 when SIGINT or SIGTERM stopped the run. When several\n"
+    "apply, the first of 130/143, 3, 4 or 6, 5.";
+
+// The options that shape the rounds: how long, how many threads and runs,
+// which seed.
+void AddRunOptions(CLI::App& app, OptionTexts& texts, int32_t online_cpus) {
+  app.add_option("--seconds", texts.seconds, Wrapped("Run for N seconds, 1 to 3600 (default 60)"))
       ->type_name("N");
-  app.add_option("--threads", threads_text,
+  app.add_option("--threads", texts.threads,
                  Wrapped("Run N round loops at once, one per thread, 1 to " +
                          std::to_string(online_cpus) + " or all (default 1)"))
       ->type_name("N|all");
-  app.add_option("--runs", runs_text,
+  app.add_option("--runs", texts.runs,
                  Wrapped("Run K times in a row, 1 to 100 (default 1); the score is the median"))
       ->type_name("K");
-  app.add_option("--seed", seed_text,
+  app.add_option("--seed", texts.seed,
                  Wrapped("Seed thread k with N + k, not the uptime (0 to 4294967295)"))
       ->type_name("N");
+}
+
+// The flags and the options of what is done with the result.
+void AddFlags(CLI::App& app, BenchOptions& options) {
   app.add_flag("--verify", options.verify, Wrapped("Check each round's result against its input"))
       ->disable_flag_override();
   app.add_flag("--json", options.json, Wrapped("Print one JSON object instead of the report"))
@@ -252,56 +271,69 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t onli
                Wrapped("Leave the threads of --threads N to the scheduler instead of pinning "
                        "thread k to the k-th allowed CPU"))
       ->disable_flag_override();
-  app.footer(
-      "Subcommands:\n"
-      "  compare [--json] FILE|@REF...  compare two or more results, each against the\n"
-      "                                 first\n"
-      "  history                        list the results saved with --save\n"
-      "  fleet [--json] [--expect HOST]... FILE|FOLDER|@REF...\n"
-      "                                 judge the results of many hosts together and\n"
-      "                                 name the slow ones\n"
-      "\n"
-      "Exit status: 0 after a run, 1 when the run could not be carried out, 2 for bad\n"
-      "arguments or a result that cannot be read, 3 when --verify found a failed round,\n"
-      "4 when the run is slower than --baseline beyond the noise (or, for fleet, some\n"
-      "host is flagged), 5 when --save or --save-to could not save the result, 130 or\n"
-      "143 when SIGINT or SIGTERM stopped the run. When several apply, the first of\n"
-      "130/143, 3, 4, 5.");
+}
 
-  if (!AsksForHelpOrVersion(args)) {
-    if (std::optional<std::string> error = FirstArgumentError(args, online_cpus)) {
-      outcome.action = ParseAction::kError;
-      outcome.text = std::string(kProgramName) + ": " + *error + "\n";
-      return outcome;
-    }
-  }
+void SetUpApp(CLI::App& app, OptionTexts& texts, BenchOptions& options, int32_t online_cpus) {
+  app.set_help_flag("-h,--help", "Print this help and exit");
+  app.set_version_flag("--version", std::string(kProgramName) + " " + ProgramVersion(),
+                       "Print the version and exit");
+  app.get_formatter()->column_width(kHelpColumn);
+  AddRunOptions(app, texts, online_cpus);
+  AddFlags(app, options);
+  app.footer(kFooter);
+}
+
+ParseOutcome Answer(ParseAction action, std::string text) {
+  ParseOutcome outcome;
+  outcome.action = action;
+  outcome.text = std::move(text);
+  return outcome;
+}
+
+// Help, the version, or (for a line our checks let through) CLI11's error;
+// nothing when the arguments parsed.
+std::optional<ParseOutcome> ParseWithCli11(CLI::App& app, const std::vector<std::string>& args) {
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    outcome.action = ParseAction::kHelp;
-    outcome.text = app.help();
-    return outcome;
+    return Answer(ParseAction::kHelp, app.help());
   } catch (const CLI::CallForVersion& version) {
-    outcome.action = ParseAction::kVersion;
-    outcome.text = std::string(version.what()) + "\n";
-    return outcome;
+    return Answer(ParseAction::kVersion, std::string(version.what()) + "\n");
   } catch (const CLI::ParseError& error) {
-    outcome.action = ParseAction::kError;
-    outcome.text = std::string(kProgramName) + ": " + error.what() + "\n";
-    return outcome;
+    return Answer(ParseAction::kError, std::string(kProgramName) + ": " + error.what() + "\n");
   }
+  return std::nullopt;
+}
 
-  // The checks above have accepted every text that is present.
-  if (!seconds_text.empty()) options.seconds = static_cast<int32_t>(*ReadDecimal(seconds_text));
-  if (threads_text == "all") {
+// The numbers of the texts, which the checks have accepted where present.
+void ApplyTexts(const OptionTexts& texts, int32_t online_cpus, BenchOptions& options) {
+  if (!texts.seconds.empty()) options.seconds = static_cast<int32_t>(*ReadDecimal(texts.seconds));
+  if (texts.threads == "all") {
     options.threads = online_cpus;
-  } else if (!threads_text.empty()) {
-    options.threads = static_cast<int32_t>(*ReadDecimal(threads_text));
+  } else if (!texts.threads.empty()) {
+    options.threads = static_cast<int32_t>(*ReadDecimal(texts.threads));
   }
-  if (!runs_text.empty()) options.runs = static_cast<int32_t>(*ReadDecimal(runs_text));
-  if (!seed_text.empty()) options.seed = static_cast<uint32_t>(*ReadDecimal(seed_text));
-  outcome.warnings = IdleOptionWarnings(options);
+  if (!texts.runs.empty()) options.runs = static_cast<int32_t>(*ReadDecimal(texts.runs));
+  if (!texts.seed.empty()) options.seed = static_cast<uint32_t>(*ReadDecimal(texts.seed));
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t online_cpus) {
+  online_cpus = std::max(online_cpus, 1);
+  if (!AsksForHelpOrVersion(args)) {
+    if (std::optional<std::string> error = FirstArgumentError(args, online_cpus)) {
+      return Answer(ParseAction::kError, std::string(kProgramName) + ": " + *error + "\n");
+    }
+  }
+  CLI::App app(kDescription, std::string(kProgramName));
+  OptionTexts texts;
+  ParseOutcome outcome;
+  SetUpApp(app, texts, outcome.options, online_cpus);
+  if (std::optional<ParseOutcome> answer = ParseWithCli11(app, args)) return *answer;
+  ApplyTexts(texts, online_cpus, outcome.options);
+  outcome.warnings = IdleOptionWarnings(outcome.options);
   return outcome;
 }

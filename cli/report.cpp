@@ -15,7 +15,9 @@
 #include "measure/round_times.h"
 #include "measure/run_series.h"
 #include "measure/runner.h"
+#include "measure/speed_probe.h"
 #include "measure/statistics.h"
+#include "measure/steadiness.h"
 #include "measure/system_info.h"
 #include "results/plural.h"
 #include "results/result_json.h"
@@ -42,7 +44,10 @@ std::string ScoreLine(const RunOptions& options, const SeriesResult& series) {
     return "score: none (interrupted: a run cut short claims no score)\n";
   }
   std::string notes;
-  if (series.runs.size() > 1) notes = "median of " + Plural(int64_t(series.runs.size()), "run");
+  if (series.runs.size() > 1) {
+    notes = "median of " + Plural(int64_t(series.runs.size()),
+                                  options.per_core && options.runs <= 1 ? "CPU" : "run");
+  }
   if (options.threads > 1) {
     if (!notes.empty()) notes += " of the ";
     notes += "sum of " + Plural(options.threads, "thread");
@@ -124,6 +129,61 @@ std::string HealthFiguresLine(const HealthFigures& figures) {
   return line + "\n";
 }
 
+// "effective speed: median 3.49, lowest 3.41 additions per ns (of 40
+// slices)", or nothing without probe readings.
+std::string EffectiveSpeedLine(const HealthFigures& figures) {
+  if (!figures.speed) return {};
+  return fmt::format(
+      "effective speed: median {:.2f}, lowest {:.2f} additions per ns (of {} slices; a "
+      "drop below {:.0f} % of the top for {:.1f} s or more is a health reason)\n",
+      figures.speed->median, figures.speed->lowest, figures.speed->slice_speeds.size(),
+      (1.0 - kMaxSpeedDrop) * 100.0, kMinSpeedDropMs / 1000.0);
+}
+
+// What the score of one run of this length can resolve, the score to that
+// step and the score from the round times. The score line keeps the
+// window's form; this line says how many of its decimals mean something.
+std::string ResolutionLine(const RunOptions& options, const SeriesResult& series) {
+  const RunResult all = series.AllThreads();
+  const int64_t runs = std::max<int64_t>(static_cast<int64_t>(series.runs.size()), 1);
+  const std::optional<ScoreResolution> resolution =
+      Resolution(all.TotalRounds() / runs, options.seconds);
+  const std::optional<ScoreSpread> spread = SpreadOf(series.Scores());
+  if (!resolution || !spread || series.Interrupted()) return {};
+  std::vector<double> from_times;
+  for (const RunRecord& run : series.runs) {
+    from_times.push_back(ScoreFromTimes(RoundTimesOf(run.result)));
+  }
+  const int32_t decimals = ResolutionDecimals(*resolution);
+  return fmt::format(
+      "resolution: one round in {} s is {:.{}f} of the score ({:.1f} %); the score to that "
+      "step {:.{}f}, from the round times {:.{}f}\n",
+      options.seconds, resolution->score_units, decimals + 1, resolution->share * 100.0,
+      spread->median, decimals, *Percentile(from_times, 50.0), decimals + 1);
+}
+
+// The runs' scores from their round times, which are not steps of whole
+// rounds: their spread is the runs' own.
+std::string TimeSpreadLine(const SeriesResult& series) {
+  std::vector<double> from_times;
+  for (const RunRecord& run : series.runs) {
+    if (!run.result.Interrupted()) from_times.push_back(ScoreFromTimes(RoundTimesOf(run.result)));
+  }
+  const std::optional<ScoreSpread> spread = SpreadOf(from_times);
+  if (!spread || from_times.size() < 2) return {};
+  return fmt::format(
+      "spread from the round times: {:.3f} to {:.3f} ({:.1f} % of the median), coefficient of "
+      "variation {:.1f} %\n",
+      spread->min, spread->max, spread->range_share * 100.0,
+      spread->variation.value_or(0.0) * 100.0);
+}
+
+std::string NoteLines(const HealthVerdict& verdict) {
+  std::string lines;
+  for (const std::string& note : verdict.notes) lines += "note: " + note + "\n";
+  return lines;
+}
+
 std::string InterruptedLine(const SeriesResult& series) {
   return "interrupted: " + SignalName(series.stop_signal) +
          "; every thread stopped at the end of its round\n";
@@ -180,6 +240,9 @@ std::string SingleRunReport(const RunOptions& options, const SeriesResult& serie
   if (options.verify) report += VerifyLine(result);
   report += RoundTimeLine(RoundTimesOf(result));
   report += RateLine(result);
+  report += EffectiveSpeedLine(run.health);
+  report += ResolutionLine(options, series);
+  report += NoteLines(run.verdict);
   report += HealthFiguresLine(run.health);
   report += VerdictLine(run.verdict) + "\n";
   report += '\n';
@@ -187,25 +250,50 @@ std::string SingleRunReport(const RunOptions& options, const SeriesResult& serie
   return report;
 }
 
+// "health: clean in 3 runs", or "health: disturbed in 1 of 3 runs (2)"
+// (with --per-core "(CPU 1)").
+std::string SeriesHealthLine(const std::vector<std::string>& disturbed, std::size_t runs) {
+  if (disturbed.empty()) return "health: clean in " + Plural(int64_t(runs), "run") + "\n";
+  std::string line = fmt::format("health: disturbed in {} of {} runs (", disturbed.size(), runs);
+  for (std::size_t index = 0; index < disturbed.size(); ++index) {
+    line += (index == 0 ? "" : ", ") + disturbed[index];
+  }
+  return line + ")\n";
+}
+
+// "run 2"; with --per-core "CPU 1", or "CPU 1 run 2" with --runs.
+std::string RunLabel(const RunOptions& options, const RunResult& result, std::size_t index) {
+  const int32_t cpu = result.threads.empty() ? -1 : result.threads.front().pinned_cpu;
+  if (!options.per_core || cpu < 0) return fmt::format("run {}", index + 1);
+  if (options.runs <= 1) return fmt::format("CPU {}", cpu);
+  return fmt::format("CPU {} run {}", cpu, index % static_cast<std::size_t>(options.runs) + 1);
+}
+
 // The report of several runs: a line for each, then the spread.
 std::string SeriesReport(const RunOptions& options, const SeriesResult& series) {
   std::string report = HeadLine(options);
   double elapsed_ms = 0.0;
-  std::vector<std::size_t> disturbed;
+  std::vector<std::string> disturbed;
   for (std::size_t index = 0; index < series.runs.size(); ++index) {
     const RunResult& result = series.runs[index].result;
+    const std::string label = RunLabel(options, result, index);
     const std::optional<RoundTimeSummary> times = SummariseRoundTimes(RoundTimesOf(result));
     const std::vector<double> rates = SliceRates(RoundTimesOf(result), kSparklineSlices);
-    report +=
-        fmt::format("run {}: score {}  rounds {}  elapsed {:.0f} ms  round median {:.3f} ms  ",
-                    index + 1, RunScoreText(result), result.TotalRounds(), LongestElapsedMs(result),
-                    times ? times->median_ms : 0.0) +
-        "rate " + Sparkline(rates, kSparklineStep);
+    report += fmt::format("{}: score {}  rounds {}  elapsed {:.0f} ms  round median {:.3f} ms  ",
+                          label, RunScoreText(result), result.TotalRounds(),
+                          LongestElapsedMs(result), times ? times->median_ms : 0.0) +
+              "rate " + Sparkline(rates, kSparklineStep);
     if (const std::string pinned = PinnedText(result); !pinned.empty()) report += "  " + pinned;
     report += "\n";
-    report += fmt::format("run {} ", index + 1) + VerdictLine(series.runs[index].verdict) + "\n";
+    report += label + " " + VerdictLine(series.runs[index].verdict) + "\n";
+    for (const std::string& note : series.runs[index].verdict.notes) {
+      report += label + " note: " + note + "\n";
+    }
     elapsed_ms += LongestElapsedMs(result);
-    if (!series.runs[index].verdict.clean) disturbed.push_back(index + 1);
+    if (!series.runs[index].verdict.clean) {
+      disturbed.push_back(
+          options.per_core && label.rfind("CPU ", 0) == 0 ? label : std::to_string(index + 1));
+    }
   }
   if (series.Interrupted()) report += InterruptedLine(series);
   report += ScoreLine(options, series);
@@ -216,25 +304,19 @@ std::string SeriesReport(const RunOptions& options, const SeriesResult& series) 
                           spread->range_share * 100.0, spread->variation.value_or(0.0) * 100.0);
     if (spread->disagree) {
       report += fmt::format(
-          "the runs disagree: their scores differ by {:.1f} % of the median, more than {:.0f} %\n",
-          spread->range_share * 100.0, kRunsDisagreeShare * 100.0);
+          "the {} disagree: their scores differ by {:.1f} % of the median, more than {:.0f} %\n",
+          options.per_core ? "CPUs" : "runs", spread->range_share * 100.0,
+          kRunsDisagreeShare * 100.0);
     }
   }
+  report += TimeSpreadLine(series);
+  report += ResolutionLine(options, series);
   const RunResult all = series.AllThreads();
   report += "rounds: " + std::to_string(all.TotalRounds()) + "\n";
   report += fmt::format("elapsed: {:.0f} ms\n", elapsed_ms);
   if (options.verify) report += VerifyLine(all);
   report += RoundTimeLine(RoundTimesOf(all));
-  if (disturbed.empty()) {
-    report += "health: clean in " + Plural(int64_t(series.runs.size()), "run") + "\n";
-  } else {
-    report +=
-        fmt::format("health: disturbed in {} of {} runs (", disturbed.size(), series.runs.size());
-    for (std::size_t index = 0; index < disturbed.size(); ++index) {
-      report += (index == 0 ? "" : ", ") + std::to_string(disturbed[index]);
-    }
-    report += ")\n";
-  }
+  report += SeriesHealthLine(disturbed, series.runs.size());
   report += '\n';
   report += StageTable(all);
   return report;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "measure/round_times.h"
 #include "measure/runner.h"
@@ -98,19 +99,21 @@ void JudgeClock(const HealthFigures& figures, HealthVerdict& verdict) {
   }
 }
 
-// How far the rate drifted from the first fifth of the run to the last.
-void JudgeDrift(const HealthFigures& figures, HealthVerdict& verdict) {
-  if (figures.drift) {
-    if (std::abs(*figures.drift) > kMaxDrift) {
-      Disturbed(
-          verdict,
-          fmt::format("the rate {} {:.1f} % from the first fifth of the run to the last",
-                      *figures.drift < 0.0 ? "fell" : "rose", std::abs(*figures.drift) * 100.0));
-    }
-  } else {
-    verdict.unchecked.push_back(
-        fmt::format("drift (fewer than {} rounds in a fifth of the run)", kDriftMinRounds));
-  }
+// The round times: dips anywhere, and the drift of the steady part, the
+// warm-up left out and said beside the verdict.
+void JudgeRoundTimes(const HealthFigures& figures, HealthVerdict& verdict) {
+  const Steadiness& steadiness = figures.steadiness;
+  for (const std::string& reason : steadiness.reasons) Disturbed(verdict, reason);
+  verdict.unchecked.insert(verdict.unchecked.end(), steadiness.unchecked.begin(),
+                           steadiness.unchecked.end());
+  verdict.notes.insert(verdict.notes.end(), steadiness.notes.begin(), steadiness.notes.end());
+}
+
+// The machine's effective speed: a drop that the probe saw. A result
+// without probe readings has nothing to say about it.
+void JudgeSpeed(const HealthFigures& figures, HealthVerdict& verdict) {
+  if (!figures.speed) return;
+  for (std::string& reason : SpeedReasons(*figures.speed)) Disturbed(verdict, std::move(reason));
 }
 
 }  // namespace
@@ -167,7 +170,19 @@ HealthFigures MeasureHealth(const HealthSnapshot& before, const HealthSnapshot& 
                                static_cast<int32_t>(clock_mhz.size())};
   }
   figures.drift = Drift(times);
+  figures.steadiness = JudgeSteadiness(times);
+  figures.speed = SpeedOf(result);
   return figures;
+}
+
+std::optional<SpeedSummary> SpeedOf(const RunResult& result) {
+  std::vector<SpeedReading> readings;
+  double run_ms = 0.0;
+  for (const ThreadResult& thread : result.threads) {
+    readings.insert(readings.end(), thread.speed_readings.begin(), thread.speed_readings.end());
+    run_ms = std::max(run_ms, thread.wall_ms);
+  }
+  return SummariseSpeed(readings, run_ms, kSparklineSlices);
 }
 
 HealthVerdict JudgeHealth(const HealthFigures& figures) {
@@ -176,7 +191,8 @@ HealthVerdict JudgeHealth(const HealthFigures& figures) {
   JudgeSteal(figures, verdict);
   JudgeThrottling(figures, verdict);
   JudgeClock(figures, verdict);
-  JudgeDrift(figures, verdict);
+  JudgeRoundTimes(figures, verdict);
+  JudgeSpeed(figures, verdict);
   return verdict;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "measure/speed_probe.h"
+#include "measure/steadiness.h"
 #include "measure/system_files.h"
 
 struct RunResult;
@@ -18,13 +20,14 @@ struct RunResult;
 // CPU busy share the caches, the memory and the clock's boost with the
 // rounds; steal above 1 % is a virtual machine whose host is busy; one
 // thermal throttle event means the clock was cut; a clock that moved by
-// more than 5 %, or a rate that drifted by more than 5 % from the first
-// fifth of the run to the last, changed the score by as much.
+// more than 5 % changed the score by as much. The round times are judged by
+// measure/steadiness.h (warm-up, dips, the steady part's drift) and the
+// effective speed by measure/speed_probe.h. The whole run's drift is
+// reported but not judged: a slow first round is warm-up, not drift.
 constexpr double kMinThreadCpuShare = 0.97;
 constexpr double kMaxOtherBusyCpus = 0.5;
 constexpr double kMaxStealShare = 0.01;
 constexpr double kMinClockRatio = 0.95;  // lowest sampled clock against the highest
-constexpr double kMaxDrift = 0.05;
 
 // Counters read right before and right after a run.
 struct HealthSnapshot {
@@ -68,9 +71,14 @@ struct HealthFigures {
   std::optional<double> steal_share;
   std::optional<int64_t> throttle_events;
   std::optional<ClockRange> clock;
-  std::optional<double> drift;
+  std::optional<double> drift;  // of the whole run, warm-up included; not judged
   // Why the machine figures are absent, for the verdict: "no /proc/stat" ...
   std::string machine_missing;
+  // What the round times and the probe between rounds say: the warm-up,
+  // dips and steady drift of each thread, and the effective speed (absent
+  // without probe readings, as in a result made by hand).
+  Steadiness steadiness;
+  std::optional<SpeedSummary> speed;
 };
 
 HealthFigures MeasureHealth(const HealthSnapshot& before, const HealthSnapshot& after,
@@ -84,7 +92,13 @@ struct HealthVerdict {
   // The checks that could not be made, with why, e.g. "thermal throttling
   // (no thermal_throttle counters in /sys)".
   std::vector<std::string> unchecked;
+  // What the judgement left out and says beside it: the warm-up.
+  std::vector<std::string> notes;
 };
+
+// The effective speed of a run's threads over `kSparklineSlices` slices of
+// its longest thread; nothing without probe readings.
+std::optional<SpeedSummary> SpeedOf(const RunResult& result);
 
 HealthVerdict JudgeHealth(const HealthFigures& figures);
 

@@ -88,6 +88,7 @@ void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, Thread
   SeedRandom(static_cast<int32_t>(result.seed));
 
   result.round_ms.reserve(RoundTimeCapacity(config.seconds));
+  result.speed_readings.reserve(RoundTimeCapacity(config.seconds));
 
   if (!config.cpus.empty()) {
     const int32_t cpu = CpuForThread(config.cpus, index);
@@ -140,6 +141,11 @@ void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, Thread
           block, buffer, current_bytes, [] {}, stage_done);
       round_end = SteadyClock::now();
       result.round_ms.push_back(Milliseconds(round_end - round_start));
+      // The probe runs after the round's end reading and before the next
+      // round's start: the round's time holds none of it, and at some 20 µs
+      // against a round of 50 ms it costs the score 0.04 %.
+      result.speed_readings.push_back(
+          SpeedReading{Milliseconds(round_end - first_round_start), ProbeSpeed()});
       slot.cpu.store(sched_getcpu(), std::memory_order_relaxed);
       slot.rounds_done.store(number, std::memory_order_relaxed);
     };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/round.h"
+#include "measure/speed_probe.h"
 
 class ByteSet;
 
@@ -78,6 +79,10 @@ struct ThreadResult {
   std::string pin_error;
   // The loop ended because `stop` was set, not by the time rule or the cap.
   bool interrupted = false;
+  // The machine's effective speed: a probe (ProbeSpeed) after every round,
+  // outside the round's own time, at milliseconds since the thread's first
+  // round started.
+  std::vector<SpeedReading> speed_readings;
 };
 
 struct RunResult {

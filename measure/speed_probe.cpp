@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "measure/percentile.h"
+#include "measure/statistics.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 double Median(std::span<const double> values) {
   std::vector<double> sorted(values.begin(), values.end());
@@ -13,12 +14,7 @@ double Median(std::span<const double> values) {
 
 std::optional<double> Percentile(std::vector<double> values, double p) {
   if (values.empty()) return std::nullopt;
-  std::sort(values.begin(), values.end());
-  const double rank = std::clamp(p, 0.0, 100.0) / 100.0 * static_cast<double>(values.size() - 1);
-  const std::size_t low = static_cast<std::size_t>(std::floor(rank));
-  const std::size_t high = std::min(low + 1, values.size() - 1);
-  const double fraction = rank - static_cast<double>(low);
-  return values[low] + (values[high] - values[low]) * fraction;
+  return PercentileOf(std::move(values), p);
 }
 
 std::optional<ScoreSpread> SpreadOf(const std::vector<double>& scores) {

@@ -6,16 +6,12 @@
 #include <cmath>
 #include <numeric>
 
-#include "measure/percentile.h"
+#include "measure/statistics.h"
 
 namespace {
 
 double Sum(std::span<const double> values) {
   return std::accumulate(values.begin(), values.end(), 0.0);
-}
-
-double Median(std::span<const double> values) {
-  return PercentileOf({values.begin(), values.end()}, 50.0);
 }
 
 // Rounds finished in [from, to) of a thread's timeline, each round counted

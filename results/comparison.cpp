@@ -3,21 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
-#include "measure/statistics.h"
 #include "results/mann_whitney.h"
-
-namespace {
-
-// (max - min) / median of the runs; zero for a single run.
-double RunSpread(const std::vector<double>& runs) {
-  if (runs.size() < 2) return 0.0;
-  const auto [low, high] = std::minmax_element(runs.begin(), runs.end());
-  const double median = Median(runs);
-  return median > 0.0 ? (*high - *low) / median : 0.0;
-}
-
-}  // namespace
 
 bool Usable(double score) { return std::isfinite(score) && score > 0.0; }
 
@@ -37,46 +25,44 @@ std::vector<double> RunScores(const ComparedResult& result) {
   return result.run_scores;
 }
 
-std::string_view CompareVerdictText(CompareVerdict verdict) {
-  switch (verdict) {
-    case CompareVerdict::kFaster:
-      return "faster";
-    case CompareVerdict::kSlower:
-      return "slower";
-    case CompareVerdict::kSame:
-      break;
-  }
-  return "same within noise";
+std::string_view VerdictWord(Judgement judgement) {
+  return judgement == Judgement::kSame ? "same within noise" : JudgementText(judgement);
 }
 
-ScoreComparison CompareScores(const ComparedResult& first, const ComparedResult& other) {
+JudgedSide SideOf(const ComparedResult& result, std::string name) {
+  JudgedSide side;
+  side.name = std::move(name);
+  side.settings.threads = result.threads;
+  side.settings.per_core = result.per_core;
+  side.settings.seconds = result.seconds;
+  side.settings.version = result.version;
+  side.run_scores = result.run_scores;
+  side.score = result.score;
+  // The health as the result file gives it ("disturbed"), or as a report
+  // line gives it ("disturbed: <reason>").
+  constexpr std::string_view kDisturbed = "disturbed";
+  side.disturbed = result.health.rfind(kDisturbed, 0) == 0;
+  side.health_reason = result.health_reason;
+  if (side.health_reason.empty() && result.health.size() > kDisturbed.size() + 2) {
+    side.health_reason = result.health.substr(kDisturbed.size() + 2);
+  }
+  side.effective_speed = result.effective_speed;
+  return side;
+}
+
+ResultComparison CompareResults(const ComparedResult& first, const ComparedResult& other) {
   const std::vector<double> first_runs = RunScores(first);
   const std::vector<double> runs = RunScores(other);
-  ScoreComparison comparison;
+  ResultComparison comparison;
   comparison.runs = runs.size();
   comparison.first_runs = first_runs.size();
-  if (!Usable(first.score) || !Usable(other.score)) return comparison;
-  comparison.difference = other.score / first.score - 1.0;
-
-  if (runs.size() >= kRankTestMinRuns && first_runs.size() >= kRankTestMinRuns) {
-    const RankTestResult test = MannWhitneyU(runs, first_runs);
+  std::optional<double> p;
+  if (runs.size() >= kRankMinRuns && first_runs.size() >= kRankMinRuns) {
     comparison.rank_test = true;
-    comparison.p_value = test.p_value;
-    if (test.p_value < kRankTestSignificance) {
-      // U counts the pairs in which this result's run beat the first's.
-      const double half_of_pairs = static_cast<double>(runs.size() * first_runs.size()) / 2.0;
-      comparison.verdict =
-          test.u > half_of_pairs ? CompareVerdict::kFaster : CompareVerdict::kSlower;
-    }
-    return comparison;
+    comparison.p_value = MannWhitneyU(runs, first_runs).p_value;
+    p = comparison.p_value;
   }
-
-  const double spread = std::max(RunSpread(runs), RunSpread(first_runs));
-  comparison.floor_from_spread = spread > kNoiseFloor;
-  comparison.noise_floor = std::max(spread, kNoiseFloor);
-  if (std::abs(comparison.difference) > comparison.noise_floor) {
-    comparison.verdict =
-        comparison.difference > 0.0 ? CompareVerdict::kFaster : CompareVerdict::kSlower;
-  }
+  comparison.verdict = JudgeComparison(SideOf(first, first.label), SideOf(other, other.label), p);
+  if (!Usable(first.score) || !Usable(other.score)) comparison.verdict.difference = 0.0;
   return comparison;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/round.h"
+#include "results/verdict_rules.h"
 
 // What a comparison needs from one result.
 struct ComparedResult {
@@ -26,47 +27,41 @@ struct ComparedResult {
   // Mean wall time of each stage per round, in RoundStage order.
   std::array<double, kRoundStageCount> stage_ms{};
   std::string health;  // the verdict on the run's health, as its report gives it
+  // What the verdict rules need beside the score (read by ReadJudgedFigures
+  // in results/result_json.cpp): the run's settings, its rounds, why it was
+  // disturbed and the machine's effective speed.
+  int32_t seconds = 60;
+  bool per_core = false;
+  int64_t rounds = 0;
+  std::string health_reason;              // the disturbed runs' reasons, "; " between
+  std::optional<double> effective_speed;  // the median probe, additions per ns
 };
 
-enum class CompareVerdict { kSame, kFaster, kSlower };
-
-// "same within noise", "faster", "slower".
-std::string_view CompareVerdictText(CompareVerdict verdict);
-
-// With this many runs or more on each side, the run scores are compared with
-// a rank test; with fewer, against a noise floor.
-inline constexpr std::size_t kRankTestMinRuns = 5;
-// The rank test's verdict needs a two-sided p below this.
-inline constexpr double kRankTestSignificance = 0.01;
-// The smallest noise floor, as a share of the first score. Identical runs
-// of one machine scatter by several percent as its speed drifts.
-inline constexpr double kNoiseFloor = 0.03;
-
-// One result against the first.
-struct ScoreComparison {
-  CompareVerdict verdict = CompareVerdict::kSame;
-  double difference = 0.0;  // score / first score - 1
-  std::size_t runs = 0;     // of this result
+// One result against the first, by the rules of results/verdict_rules.h:
+// with kRankMinRuns runs or more on each side, the two-sided Mann–Whitney U
+// test over the run scores decides (p below kRankSignificance, and never
+// within one round's worth); with fewer, the difference must exceed one
+// round's worth, the spread of either side's runs and the machine's noise
+// floor. Each run is one sample: the rounds within a run are not
+// independent samples, since the machine's speed drifts over seconds. A
+// disturbed side gives "could not judge", unlike settings "not comparable".
+struct ResultComparison {
+  Verdict verdict;
+  std::size_t runs = 0;  // of this result
   std::size_t first_runs = 0;
-  bool rank_test = false;  // decided by the Mann–Whitney U test
+  bool rank_test = false;  // the Mann–Whitney U test decided
   double p_value = 1.0;    // with the rank test
-  // Without the rank test: the larger of kNoiseFloor and the spread of
-  // either side's runs ((max - min) / median).
-  double noise_floor = 0.0;
-  bool floor_from_spread = false;
 };
 
-// The verdict on `other` against `first`:
-// - with kRankTestMinRuns runs or more on each side, the two-sided
-//   Mann–Whitney U test over the run scores: "faster" or "slower" when p is
-//   below kRankTestSignificance, otherwise "same within noise". Each run is
-//   one sample; the rounds within a run are not independent samples, since
-//   the machine's speed drifts over seconds;
-// - with fewer runs, a difference of the headline scores no larger than the
-//   noise floor is "same within noise".
-// A result without run scores counts as one run of its headline score. A
-// headline score that is not above zero gives "same within noise".
-ScoreComparison CompareScores(const ComparedResult& first, const ComparedResult& other);
+ResultComparison CompareResults(const ComparedResult& first, const ComparedResult& other);
+
+// The verdict as the comparison's table and JSON have always named it:
+// "same within noise", "faster", "slower", and "could not judge" or "not
+// comparable".
+std::string_view VerdictWord(Judgement judgement);
+
+// The side of a comparison that the rules judge.
+JudgedSide SideOf(const ComparedResult& result, std::string name);
 
 // A score or a time that can be compared: finite and above zero.
 bool Usable(double figure);

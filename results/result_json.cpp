@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "bench/round.h"
 #include "measure/round_times.h"
 #include "measure/statistics.h"
+#include "measure/steadiness.h"
 #include "results/json_input.h"
 #include "results/plural.h"
 #include "results/result_checks.h"
@@ -153,6 +155,93 @@ void AddRoundTimes(const RunResult& result, Json& json) {
   json["sparkline"] = Sparkline(rates, kSparklineStep);
 }
 
+Json SpreadJson(const std::optional<ScoreSpread>& spread) {
+  if (!spread) return nullptr;
+  return {{"median", spread->median},
+          {"min", spread->min},
+          {"max", spread->max},
+          {"range_share", spread->range_share},
+          {"variation", Nullable(spread->variation)},
+          {"disagree", spread->disagree}};
+}
+
+// The effective speed, the steadiness and the precision of runs: fields
+// added together, each written here and read back (those a comparison
+// needs) by ReadJudgedFigures.
+constexpr const char* kEffectiveSpeedField = "effective_speed";
+constexpr const char* kMedianField = "median";
+
+Json SpeedJson(const std::optional<SpeedSummary>& speed) {
+  if (!speed) return nullptr;
+  Json slices = Json::array();
+  for (const std::optional<double>& slice : speed->slice_speeds) slices.push_back(Nullable(slice));
+  return {{kMedianField, speed->median},
+          {"lowest", speed->lowest},
+          {"top", speed->top},
+          {"slice_ms", ToMicroseconds(speed->slice_ms)},
+          {"per_slice", slices}};
+}
+
+Json ResolutionJson(int64_t rounds, int32_t seconds) {
+  const std::optional<ScoreResolution> resolution = Resolution(rounds, seconds);
+  if (!resolution) return nullptr;
+  return {{"share", resolution->share},
+          {"score_units", resolution->score_units},
+          {"decimals", ResolutionDecimals(*resolution)}};
+}
+
+void AddSteadinessFields(const RunOptions& options, const RunRecord& run, Json& json) {
+  const Steadiness& steadiness = run.health.steadiness;
+  json[kEffectiveSpeedField] = SpeedJson(run.health.speed);
+  Json warm_up = Json::array();
+  Json drift = Json::array();
+  Json dips = Json::array();
+  for (std::size_t index = 0; index < steadiness.threads.size(); ++index) {
+    const ThreadSteadiness& thread = steadiness.threads[index];
+    warm_up.push_back(thread.warm_up_rounds);
+    drift.push_back(Nullable(thread.drift));
+    for (const Dip& dip : thread.dips) {
+      dips.push_back({{"thread", index},
+                      {"from_ms", ToMicroseconds(dip.from_ms)},
+                      {"duration_ms", ToMicroseconds(dip.duration_ms)},
+                      {"fall", dip.fall},
+                      {"cost_ms", ToMicroseconds(dip.cost_ms)}});
+    }
+  }
+  json["warm_up_rounds"] = warm_up;
+  json["steady_drift"] = drift;
+  json["dips"] = dips;
+  const RoundTimes times = RoundTimesOf(run.result);
+  json["rate_from_times"] = RateFromTimes(times);
+  json["score_from_times"] = ScoreFromTimes(times);
+  json["resolution"] = ResolutionJson(run.result.TotalRounds(), options.seconds);
+  json[kHealthField]["notes"] = run.verdict.notes;
+}
+
+// Over the runs: the median of their median speeds and the lowest slice of
+// any; the resolution of one run of the series; the scores from times.
+void AddPrecisionFields(const ResultRecord& record, Json& json) {
+  const SeriesResult& series = record.series;
+  std::vector<double> medians;
+  std::optional<double> lowest;
+  std::vector<double> from_times;
+  for (const RunRecord& run : series.runs) {
+    if (run.health.speed) {
+      medians.push_back(run.health.speed->median);
+      lowest = std::min(lowest.value_or(run.health.speed->lowest), run.health.speed->lowest);
+    }
+    if (!run.result.Interrupted()) from_times.push_back(ScoreFromTimes(RoundTimesOf(run.result)));
+  }
+  json[kEffectiveSpeedField] =
+      medians.empty() ? Json()
+                      : Json{{kMedianField, PercentileOf(medians, 50.0)}, {"lowest", *lowest}};
+  const int64_t runs = std::max<int64_t>(static_cast<int64_t>(series.runs.size()), 1);
+  json["resolution"] =
+      ResolutionJson(series.AllThreads().TotalRounds() / runs, record.options.seconds);
+  json["score_from_times"] = Nullable(Percentile(from_times, 50.0));
+  json["spread_from_times"] = SpreadJson(SpreadOf(from_times));
+}
+
 Json RunJson(const RunOptions& options, const RunRecord& run, std::size_t number) {
   const RunResult& result = run.result;
   Json json;
@@ -166,6 +255,7 @@ Json RunJson(const RunOptions& options, const RunRecord& run, std::size_t number
   json[kStageMsField] = StageJson(result);
   AddRoundTimes(result, json);
   json[kHealthField] = HealthJson(run);
+  AddSteadinessFields(options, run, json);
   return json;
 }
 
@@ -197,16 +287,6 @@ void AddSeriesThreadLists(const SeriesResult& series, bool scored, Json& json) {
   json["rounds_per_thread"] = rounds;
   json["elapsed_ms_per_thread"] = elapsed;
   json["score_per_thread"] = thread_scores;
-}
-
-Json SpreadJson(const std::optional<ScoreSpread>& spread) {
-  if (!spread) return nullptr;
-  return {{"median", spread->median},
-          {"min", spread->min},
-          {"max", spread->max},
-          {"range_share", spread->range_share},
-          {"variation", Nullable(spread->variation)},
-          {"disagree", spread->disagree}};
 }
 
 // The per-core list: each CPU's score and the numbers of its runs in "runs".
@@ -307,6 +387,7 @@ Json RecordJson(const ResultRecord& record) {
   if (options.per_core) json[kPerCoreField] = PerCoreJson(record);
   AddWhereAndWhen(record, json);
   AddSourceField(record, json);
+  AddPrecisionFields(record, json);
   return json;
 }
 
@@ -320,19 +401,31 @@ std::string HistoryLineOf(const Json& result, std::time_t saved_at) {
   return line.dump() + "\n";
 }
 
+// The verdict by the rules of results/verdict_rules.h: its judgement, the
+// share a difference had to exceed and what set it, why it could not be
+// given, and the warnings beside it.
+void AddJudgementFields(const Verdict& verdict, Json& json) {
+  json["judgement"] = JudgementText(verdict.judgement);
+  json["resolvable_percent"] = 100.0 * verdict.resolvable;
+  json["resolvable_by"] = verdict.resolvable_by;
+  json["why"] = verdict.why.empty() ? Json() : Json(verdict.why);
+  json["warnings"] = verdict.warnings;
+}
+
 Json OptionalNumber(std::optional<double> value) { return value ? Json(*value) : Json(); }
 
-Json ComparisonObject(const ScoreComparison& comparison) {
+Json ComparisonObject(const ResultComparison& comparison) {
+  const Verdict& verdict = comparison.verdict;
   Json json;
-  json["verdict"] = CompareVerdictText(comparison.verdict);
-  json["difference_percent"] = 100.0 * comparison.difference;
+  json["verdict"] = VerdictWord(verdict.judgement);
+  json["difference_percent"] = 100.0 * verdict.difference;
   json["runs"] = comparison.runs;
   json["first_runs"] = comparison.first_runs;
   json["method"] = comparison.rank_test ? "mann_whitney_u" : "noise_floor";
   json["p_value"] = comparison.rank_test ? Json(comparison.p_value) : Json();
-  json["significance"] = comparison.rank_test ? Json(kRankTestSignificance) : Json();
-  json["noise_floor_percent"] =
-      comparison.rank_test ? Json() : Json(100.0 * comparison.noise_floor);
+  json["significance"] = comparison.rank_test ? Json(kRankSignificance) : Json();
+  json["noise_floor_percent"] = comparison.rank_test ? Json() : Json(100.0 * verdict.resolvable);
+  AddJudgementFields(verdict, json);
   return json;
 }
 
@@ -363,7 +456,7 @@ Json ComparisonListJson(std::span<const ComparedResult> results) {
     stage_ratios["round"] = OptionalNumber(Ratio(RoundMs(result), RoundMs(first)));
     json["stage_ms"] = stages;
     json["stage_ratio"] = stage_ratios;
-    json["against_first"] = index == 0 ? Json() : ComparisonObject(CompareScores(first, result));
+    json["against_first"] = index == 0 ? Json() : ComparisonObject(CompareResults(first, result));
     list.push_back(json);
   }
   Json json;
@@ -448,6 +541,30 @@ std::string HistoryLine(std::string_view result_json, std::time_t saved_at) {
   return HistoryLineOf(result, saved_at);
 }
 
+namespace {
+
+// The disturbed runs' reasons, "; " between, as the verdict rules quote them.
+void AddReason(std::string& reasons, const std::string& reason) {
+  if (reasons.find(reason) != std::string::npos) return;
+  if (!reasons.empty()) reasons += "; ";
+  reasons += reason;
+}
+
+// What the verdict rules need beside the score, from the record.
+void JudgedFiguresOf(const ResultRecord& record, ComparedResult& result) {
+  result.seconds = record.options.seconds;
+  result.per_core = record.options.per_core;
+  result.rounds = record.series.AllThreads().TotalRounds();
+  std::vector<double> medians;
+  for (const RunRecord& run : record.series.runs) {
+    for (const std::string& reason : run.verdict.reasons) AddReason(result.health_reason, reason);
+    if (run.health.speed) medians.push_back(run.health.speed->median);
+  }
+  if (!medians.empty()) result.effective_speed = PercentileOf(medians, 50.0);
+}
+
+}  // namespace
+
 ComparedResult ComparedOf(const ResultRecord& record, std::string label) {
   ComparedResult result;
   result.label = std::move(label);
@@ -459,6 +576,7 @@ ComparedResult ComparedOf(const ResultRecord& record, std::string label) {
   result.score = record.Score().value_or(0.0);
   result.stage_ms = StageMicroseconds(record.series.AllThreads());
   result.health = record.Clean() ? kClean : kDisturbed;
+  JudgedFiguresOf(record, result);
   return result;
 }
 
@@ -493,6 +611,31 @@ std::string IdentityError(const nlohmann::json& json) {
            "\"): its rounds did other work, so the scores do not compare";
   }
   return {};
+}
+
+// What the verdict rules need beside the score, where the result holds it:
+// older results lack the effective speed and the reasons.
+void ReadJudgedFigures(const nlohmann::json& json, ComparedResult& result) {
+  if (json.contains(kSecondsField) && json[kSecondsField].is_number_integer()) {
+    result.seconds = json[kSecondsField].get<int32_t>();
+  }
+  result.per_core = json.contains(kPerCoreField) && json[kPerCoreField].is_array();
+  if (json.contains("rounds") && json["rounds"].is_number_integer()) {
+    result.rounds = json["rounds"].get<int64_t>();
+  }
+  if (json.contains(kEffectiveSpeedField) && json[kEffectiveSpeedField].is_object() &&
+      json[kEffectiveSpeedField].contains(kMedianField) &&
+      json[kEffectiveSpeedField][kMedianField].is_number()) {
+    result.effective_speed = json[kEffectiveSpeedField][kMedianField].get<double>();
+  }
+  for (const nlohmann::json& run : json[kRunsField]) {
+    if (!run.contains(kHealthField) || !run[kHealthField].is_object()) continue;
+    const nlohmann::json& health = run[kHealthField];
+    if (!health.contains("reasons") || !health["reasons"].is_array()) continue;
+    for (const nlohmann::json& reason : health["reasons"]) {
+      if (reason.is_string()) AddReason(result.health_reason, reason.get<std::string>());
+    }
+  }
 }
 
 // The figures of a result that IdentityError accepted, or why they cannot
@@ -542,6 +685,7 @@ std::string ReadFigures(const nlohmann::json& json, ComparedResult& result) {
   result.health = json[kHealthField];
   result.threads = json[kThreadsField].get<int32_t>();
   result.score = json[kScoreField].get<double>();
+  ReadJudgedFigures(json, result);
   return {};
 }
 

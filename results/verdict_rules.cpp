@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "measure/percentile.h"
+#include "measure/statistics.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 //   whichever is largest; below that the results are the same.
 // --baseline exits with kExitSlowerThanBaseline (4) for "slower" and
 // kExitNotJudged (6) when it could not judge (disturbed or unlike), so a CI
-// job can tell the two apart. `compare` prints every verdict and keeps its
-// exit statuses.
+// job can tell the two apart. `compare` prints every verdict and exits with
+// kExitNotJudged when it refused results of unlike settings.
 #pragma once
 
 #include <cstdint>

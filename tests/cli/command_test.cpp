@@ -188,4 +188,12 @@ TEST(BenchCommand, AStopRequestGivesTheReportOfWhatRanAndStatus128PlusTheSignal)
   }
 }
 
+TEST(BenchCommand, AnOptionWithoutEffectIsSaidBeforeTheRun) {
+  const CommandRun run = RunCommand({"--seconds", "1", "--no-pin"}, false, 0);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "zorvandi-bench: warning: --no-pin has no effect with one thread: a single thread is "
+            "never pinned\n");
+}
+
 }  // namespace

@@ -69,7 +69,11 @@ TEST_F(CompareCommandTest, VerdictsOverResultFiles) {
       // One run each: the 3 % floor.
       {"same", {10.0}, {10.2}, "other.json against first.json: same within noise, +2.0 %"},
       {"faster", {10.0}, {11.0}, "other.json against first.json: faster, +10.0 %"},
-      {"slower", {10.0}, {9.0}, "other.json against first.json: slower, -10.0 %"},
+      {"slower",
+       {10.0},
+       {9.0},
+       "other.json against first.json: slower, -10.0 % (beyond the noise floor of 3.0 %; 1 run "
+       "against 1: with --runs 5 on both, a rank test gives a sound verdict)\n"},
       // Runs that spread over 20 %: a 10 % difference is within their noise.
       {"noisy",
        {9.0, 10.0, 11.0},
@@ -245,10 +249,12 @@ TEST_F(CompareCommandTest, WindowRunsInTheHistory) {
             // The median is 10: 11 is 10 % above it, the top block.
             "scores, oldest first: ▆▆█  10 to 11\n");
 
-  // A window run compares like any other; its stages were not timed.
+  // A window run compares like any other, by the same rules (this one was
+  // disturbed); its stages were not timed.
   const Outcome compare = Run({"compare", "@1", "@best"});
   ASSERT_EQ(compare.status, 0) << compare.err;
-  EXPECT_TRUE(Has(compare.out, "@best (@3) against @1: faster, +10.0 %")) << compare.out;
+  EXPECT_TRUE(Has(compare.out, "@best (@3) against @1: could not judge: @best (@3) was disturbed"))
+      << compare.out;
   EXPECT_TRUE(Has(compare.out, "\nfill         1.000           -      -\n")) << compare.out;
 
   // The interrupted one claims no score: @last, compare and --baseline say so.

@@ -45,13 +45,15 @@ TEST(ComparisonText, TablesVerdictsAndBars) {
   EXPECT_TRUE(Has(text, "compress       33.000     66.000  2.000      33.000  1.000\n")) << text;
   EXPECT_TRUE(Has(text, "round          52.000     85.000  1.635      52.000  1.000\n")) << text;
 
+  // A disturbed side cannot be judged, and a run of two threads is not
+  // compared with one of one.
   EXPECT_TRUE(Has(text,
-                  "busy.json against idle.json: slower, -27.9 % (beyond the noise floor of 3.0 %; "
-                  "1 run against 1: with --runs 5 on both, a rank test gives a sound verdict)\n"))
+                  "busy.json against idle.json: could not judge: busy.json was disturbed: the "
+                  "round thread ran 71 % of the time\n"))
       << text;
   EXPECT_TRUE(Has(text,
-                  "other.json against idle.json: same within noise, +1.2 % (within the noise "
-                  "floor of 3.0 %; 1 run against 1:"))
+                  "other.json against idle.json: not comparable: idle.json is a run of 1 thread, "
+                  "other.json a run of 2 threads\n"))
       << text;
 
   // The best score has the longest bar, 40 full blocks; the first is marked.

@@ -13,6 +13,7 @@
 #include "measure/health.h"
 #include "measure/run_series.h"
 #include "measure/runner.h"
+#include "results/result_json.h"
 
 namespace {
 
@@ -242,6 +243,95 @@ TEST(TextReport, SeveralRunsGiveTheMedianTheSpreadAndSayWhenTheyDisagree) {
   const std::string agreeing = TextReport(options, series);
   EXPECT_TRUE(Has(agreeing, "\nspread: 10 to 10.2 (2.0 % of the median)")) << agreeing;
   EXPECT_FALSE(Has(agreeing, "disagree")) << agreeing;
+}
+
+// With --per-core the runs are CPUs, not repeats: each is named by its CPU,
+// and CPUs that differ "disagree".
+TEST(TextReport, PerCoreRunsAreNamedByTheirCpus) {
+  BenchOptions options;
+  options.per_core = true;
+  SeriesResult series;
+  for (const double score : {10.0, 11.0}) series.runs.push_back(MadeUpRun(score));
+  series.runs[0].result.threads[0].pinned_cpu = 0;
+  series.runs[1].result.threads[0].pinned_cpu = 1;
+  series.runs[1].health.thread_cpu_share = {0.8};
+  series.runs[1].verdict = JudgeHealth(series.runs[1].health);
+  const std::string report = TextReport(options, series);
+  EXPECT_TRUE(Has(report, "\nCPU 0: score 10  rounds 100 ")) << report;
+  EXPECT_TRUE(Has(report, "\nCPU 1 health: disturbed: the round thread ran 80 % ")) << report;
+  EXPECT_TRUE(Has(report, "\nscore: 10.5 (median of 2 CPUs)\n")) << report;
+  EXPECT_TRUE(Has(report, "\nthe CPUs disagree: their scores differ by 9.5 % ")) << report;
+  EXPECT_TRUE(Has(report, "\nhealth: disturbed in 1 of 2 runs (CPU 1)\n")) << report;
+  EXPECT_FALSE(Has(report, "\nrun ")) << report;
+}
+
+// What one round is worth at the run's length, and the score to that step,
+// beside the score line in the window's form.
+TEST(TextReport, TheResolutionOfTheScoreForTheRunsLength) {
+  BenchOptions options;
+  options.seconds = 5;
+  SeriesResult series;
+  series.runs.push_back(MadeUpRun(11.9901));
+  const std::string report = TextReport(options, series);
+  EXPECT_TRUE(Has(report, "\nscore: 11.9901 (rounds per minute / 100, scaled from 5 s)\n"))
+      << report;
+  // 100 rounds of 50 ms: 0.6 / 5 = 0.12 of the score, 1 % of 100 rounds;
+  // one decimal shows it; 100 rounds in 5 s of round times is 12.00.
+  EXPECT_TRUE(Has(report,
+                  "\nresolution: one round in 5 s is 0.12 of the score (1.0 %); the score to "
+                  "that step 12.0, from the round times 12.00\n"))
+      << report;
+}
+
+// The steadiness, effective speed and precision of a run in the JSON, and
+// what a comparison reads back of them: the settings, the effective speed
+// and the reasons of a disturbed run.
+TEST(JsonReport, SteadinessSpeedAndResolutionGoThereAndBack) {
+  BenchOptions options;
+  options.seconds = 5;
+  SeriesResult series;
+  RunRecord run;
+  ThreadResult thread = MadeUpThread(1, 100, 5001, 12.0);
+  thread.round_ms[0] = 57.7;                                                        // warm-up
+  for (std::size_t index = 45; index < 51; ++index) thread.round_ms[index] = 63.0;  // a dip
+  double at_ms = 0.0;
+  for (const double ms : thread.round_ms) {
+    at_ms += ms;
+    thread.speed_readings.push_back(SpeedReading{at_ms, 3.5});
+  }
+  thread.wall_ms = at_ms;
+  thread.cpu_ms = at_ms;
+  run.result.threads.push_back(thread);
+  run.health = MeasureHealth({}, {}, {}, run.result);
+  run.verdict = JudgeHealth(run.health);
+  series.runs.push_back(run);
+  const std::string text = JsonReport(options, series, MachineFacts{"1.0.0", "z", "c", "m", 1});
+  const nlohmann::json json = nlohmann::json::parse(text);
+  const nlohmann::json& first = json["runs"][0];
+  EXPECT_EQ(first["warm_up_rounds"], nlohmann::json({1}));
+  ASSERT_EQ(first["dips"].size(), 1u);
+  EXPECT_EQ(first["dips"][0]["thread"], 0);
+  EXPECT_NEAR(first["dips"][0]["duration_ms"].get<double>(), 378.0, 1e-9);
+  EXPECT_EQ(first["effective_speed"]["median"], 3.5);
+  EXPECT_EQ(first["effective_speed"]["per_slice"].size(), 40u);
+  EXPECT_EQ(first["resolution"]["decimals"], 1);
+  EXPECT_NEAR(first["resolution"]["score_units"].get<double>(), 0.12, 1e-12);
+  EXPECT_EQ(first["health"]["notes"].size(), 1u);
+  EXPECT_EQ(json["effective_speed"]["median"], 3.5);
+  EXPECT_EQ(json["health"], "disturbed");
+
+  const LoadedResult loaded = ParseResult(text, "a.json");
+  ASSERT_EQ(loaded.error, "");
+  EXPECT_EQ(loaded.result.seconds, 5);
+  EXPECT_FALSE(loaded.result.per_core);
+  EXPECT_EQ(loaded.result.rounds, 100);
+  EXPECT_EQ(loaded.result.effective_speed, 3.5);
+  // Six rounds of 63 ms against a median of 50: 78 ms lost of 378, 21 %,
+  // from 57.7 + 44 x 50 = 2257.7 ms.
+  EXPECT_EQ(loaded.result.health_reason, "the rate fell 21 % for 0.4 s at 2.3 s");
+  const ComparedResult direct = ComparedOf(RecordOf(options, series), "a.json");
+  EXPECT_EQ(direct.health_reason, loaded.result.health_reason);
+  EXPECT_EQ(direct.effective_speed, loaded.result.effective_speed);
 }
 
 TEST(JsonReport, HoldsEveryRunWithItsTimesAndHealth) {

@@ -146,14 +146,26 @@ TEST_F(RunOptionsTest, BaselineGivesStatus4OnlyWhenThisRunIsSlower) {
   // round counted in a second already scores 0.6, far above 0.01.
   const std::string fast = Write("fast.json", Baseline(100000.0));
   const std::string slow = Write("slow.json", Baseline(0.01));
+  // A real run on a busy machine may be disturbed: then it cannot be
+  // judged, which gives status 6 and says so instead.
   const Outcome slower = Run({"--seconds", "1", "--baseline", fast});
-  EXPECT_EQ(slower.status, 4) << slower.err;
-  EXPECT_TRUE(Has(slower.out, "this run against fast.json: slower")) << slower.out;
+  if (Has(slower.out, "\nhealth: disturbed")) {
+    EXPECT_EQ(slower.status, 6) << slower.err;
+    EXPECT_TRUE(Has(slower.out,
+                    "this run against fast.json: could not judge: this run was "
+                    "disturbed: "))
+        << slower.out;
+  } else {
+    EXPECT_EQ(slower.status, 4) << slower.err;
+    EXPECT_TRUE(Has(slower.out, "this run against fast.json: slower")) << slower.out;
+  }
   const Outcome faster = Run({"--seconds", "1", "--baseline", slow, "--json"});
-  EXPECT_EQ(faster.status, 0) << faster.err;
   EXPECT_EQ(SchemaErrors(faster.out), "");
   const nlohmann::json json = nlohmann::json::parse(faster.out);
-  EXPECT_EQ(json["baseline_comparison"]["results"][1]["against_first"]["verdict"], "faster");
+  const bool clean = json["health"] == "clean";
+  EXPECT_EQ(faster.status, clean ? 0 : 6) << faster.err;
+  EXPECT_EQ(json["baseline_comparison"]["results"][1]["against_first"]["verdict"],
+            clean ? "faster" : "could not judge");
   // A bad baseline is found before the run: nothing runs, nothing is printed.
   const Outcome missing = Run({"--seconds", "1", "--baseline", (folder_ / "none.json").string()});
   EXPECT_EQ(missing.status, 2);

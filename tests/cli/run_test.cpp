@@ -237,4 +237,36 @@ TEST(RunHealth, AnIdleRunLosesNoTimeToOtherPrograms) {
   EXPECT_EQ(health["verdict"], health["reasons"].empty() ? "clean" : "disturbed") << health;
 }
 
+// A second in which the process does not run at all (SIGSTOP, then SIGCONT)
+// is a dip of the rounds: the run is disturbed, and the verdict names the
+// dip with where and how long it was.
+TEST(RunHealth, ASecondStoppedIsADipNamedInTheVerdict) {
+  const StartedProgram started = StartProgram(kProgram, {"--seconds", "4", "--json"});
+  ASSERT_GT(started.pid, 0);
+  WaitUntilTheRoundsRun(started.pid);
+  Pause(0.8);
+  kill(started.pid, SIGSTOP);
+  Pause(1.0);
+  kill(started.pid, SIGCONT);
+  const FinishedProgram run = WaitForProgram(started);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(SchemaErrors(run.out), "");
+  const nlohmann::json json = nlohmann::json::parse(run.out);
+  const nlohmann::json& health = json["runs"][0]["health"];
+  EXPECT_EQ(health["verdict"], "disturbed") << health;
+  EXPECT_EQ(json["health"], "disturbed");
+  bool named = false;
+  for (const auto& reason : health["reasons"]) {
+    const std::string text = reason.get<std::string>();
+    named = named ||
+            (text.rfind("the rate fell ", 0) == 0 && Has(text, " % for ") && Has(text, " s at "));
+  }
+  EXPECT_TRUE(named) << health;
+  // The dip is in the JSON too: about a second long, some way into the run.
+  ASSERT_FALSE(json["runs"][0]["dips"].empty()) << json["runs"][0];
+  const nlohmann::json& dip = json["runs"][0]["dips"][0];
+  EXPECT_GE(dip["duration_ms"].get<double>(), 900.0) << dip;
+  EXPECT_GT(dip["from_ms"].get<double>(), 0.0) << dip;
+}
+
 }  // namespace

@@ -305,7 +305,8 @@ TEST_F(HealthVerdictRoot, EachFigureAndTheVerdict) {
        kSteadyClock,
        {slowing_thread},
        false,
-       {"the rate fell 20.0 % from the first fifth of the run to the last"},
+       {"the rate fell 20 % for 0.5 s at 1.6 s",
+        "the rate fell 20.0 % from the first fifth of the steady part to the last"},
        {}},
       {"the second thread lost its CPU",
        kBefore,
@@ -322,7 +323,8 @@ TEST_F(HealthVerdictRoot, EachFigureAndTheVerdict) {
        {slowing_thread},
        false,
        {"other programs used 1.3 CPUs on average", "the CPUs were throttled for heat 1 time",
-        "the rate fell 20.0 % from the first fifth of the run to the last"},
+        "the rate fell 20 % for 0.5 s at 1.6 s",
+        "the rate fell 20.0 % from the first fifth of the steady part to the last"},
        {}},
       {"nothing to read, a short run",
        {},
@@ -333,7 +335,8 @@ TEST_F(HealthVerdictRoot, EachFigureAndTheVerdict) {
        {},
        {"the round threads' CPU time", "other programs' CPU use (no /proc/stat)",
         "steal time (no /proc/stat)", "thermal throttling (no thermal_throttle counters in /sys)",
-        "the CPU clock (no cpufreq in /sys)", "drift (fewer than 3 rounds in a fifth of the run)"}},
+        "the CPU clock (no cpufreq in /sys)",
+        "drift (a fifth of the steady part holds fewer than 3 rounds)"}},
       {"no /proc/self/stat",
        {kBefore.stat, "", kBefore.throttle},
        {kAfter.stat, "", kAfter.throttle},
@@ -408,12 +411,17 @@ TEST(JudgeHealth, EachLimitJustInsideAndJustOutside) {
          f.clock = ClockRange{kMinClockRatio * 3000.0 - 1e-6, 2900.0, 3000.0, 10};
        },
        false, "the clock of the round's CPUs ranged from 2850 to 3000 MHz"},
-      {"rising drift at the limit", [](HealthFigures& f) { f.drift = kMaxDrift; }, true, ""},
-      {"rising drift just above", [](HealthFigures& f) { f.drift = kMaxDrift + kStep; }, false,
-       "the rate rose 5.0 % from the first fifth of the run to the last"},
-      {"falling drift at the limit", [](HealthFigures& f) { f.drift = -kMaxDrift; }, true, ""},
-      {"falling drift just below", [](HealthFigures& f) { f.drift = -kMaxDrift - kStep; }, false,
-       "the rate fell 5.0 % from the first fifth of the run to the last"},
+      // The whole run's drift is a figure, not a limit: its first round may
+      // be warm-up. The steady part's drift is judged (steadiness_test).
+      {"whole-run drift beyond the old limit", [](HealthFigures& f) { f.drift = 0.2; }, true, ""},
+      {"a dip of the round times",
+       [](HealthFigures& f) {
+         std::vector<double> rounds(100, 49.0);
+         for (std::size_t i = 45; i < 51; ++i) rounds[i] = 63.0;
+         const std::vector<std::vector<double>> times = {rounds};
+         f.steadiness = JudgeSteadiness(times);
+       },
+       false, "the rate fell 22 % for 0.4 s at 2.2 s"},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -428,6 +436,93 @@ TEST(JudgeHealth, EachLimitJustInsideAndJustOutside) {
     } else {
       ASSERT_EQ(verdict.reasons.size(), 1u);
       EXPECT_EQ(verdict.reasons[0], c.reason);
+    }
+  }
+}
+
+// A thread result from recorded round times, with all the CPU time, and
+// probe readings after each round at `speed` (additions per ns) of the
+// time the round ended.
+ThreadResult Recorded(std::vector<double> round_ms,
+                      const std::function<double(double)>& speed = nullptr) {
+  ThreadResult thread;
+  thread.rounds = static_cast<int32_t>(round_ms.size());
+  double at_ms = 0.0;
+  for (const double ms : round_ms) {
+    at_ms += ms;
+    if (speed) thread.speed_readings.push_back(SpeedReading{at_ms, speed(at_ms)});
+  }
+  thread.round_ms = std::move(round_ms);
+  thread.wall_ms = at_ms;
+  thread.cpu_ms = at_ms;
+  return thread;
+}
+
+std::vector<double> WithStretch(std::size_t count, double ms, std::size_t from, std::size_t to,
+                                double stretch_ms) {
+  std::vector<double> rounds(count, ms);
+  for (std::size_t index = from; index < to; ++index) rounds[index] = stretch_ms;
+  return rounds;
+}
+
+// Recorded round times (and probe readings) through the whole verdict: the
+// warm-up is said beside a clean verdict, a dip anywhere makes the run
+// disturbed and is named with where and how long, a slow but steady run is
+// clean, drift of the steady part counts, and so does a drop of the speed
+// the probe saw.
+TEST(JudgeHealth, RecordedRoundTimesThroughTheVerdict) {
+  struct Case {
+    const char* name;
+    std::vector<ThreadResult> threads;
+    std::vector<std::string> reasons;
+    const char* note;  // a part of the one note, or nullptr for none
+  };
+  std::vector<double> warm = WithStretch(50, 49.0, 0, 0, 0.0);
+  warm[0] = 57.7;
+  warm[1] = 72.8;
+  warm[2] = 52.0;
+  const auto steady = [](double) { return 3.5; };
+  const auto dropped = [](double at_ms) { return at_ms >= 1225.0 && at_ms < 2450.0 ? 2.8 : 3.5; };
+  const Case cases[] = {
+      {"slow first rounds of a 2.5 s run",
+       {Recorded(warm, steady)},
+       {},
+       "the first 3 rounds (182.5 ms in all, against 49.0 ms a steady round) were warm-up"},
+      {"six slow rounds in the middle",
+       {Recorded(WithStretch(100, 49.0, 45, 51, 63.0), steady)},
+       {"the rate fell 22 % for 0.4 s at 2.2 s"},
+       nullptr},
+      {"a slow machine, steady",
+       {Recorded(WithStretch(100, 70.0, 0, 0, 0.0), steady)},
+       {},
+       nullptr},
+      // The median is 52.5 ms, so the slower half is no dip: it is drift.
+      {"the second half slower",
+       {Recorded(WithStretch(100, 49.0, 50, 100, 56.0), steady)},
+       {"the rate fell 12.5 % from the first fifth of the steady part to the last"},
+       nullptr},
+      {"a dip on the second of two threads",
+       {Recorded(WithStretch(100, 49.0, 0, 0, 0.0), steady),
+        Recorded(WithStretch(100, 49.0, 45, 51, 63.0), steady)},
+       {"the rate fell 22 % for 0.4 s at 2.2 s on thread 2"},
+       nullptr},
+      {"the probe ran slow for a while, the rounds did not show it",
+       {Recorded(WithStretch(100, 49.0, 0, 0, 0.0), dropped)},
+       {"the CPU ran at 80 % of its top speed for 1.2 s from 1.2 s"},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult result;
+    result.threads = c.threads;
+    const HealthVerdict verdict = JudgeHealth(MeasureHealth({}, {}, {}, result));
+    EXPECT_EQ(verdict.clean, c.reasons.empty()) << VerdictLine(verdict);
+    EXPECT_EQ(verdict.reasons, c.reasons) << VerdictLine(verdict);
+    if (c.note == nullptr) {
+      EXPECT_TRUE(verdict.notes.empty());
+    } else {
+      ASSERT_EQ(verdict.notes.size(), 1u);
+      EXPECT_TRUE(Has(verdict.notes[0], c.note)) << verdict.notes[0];
     }
   }
 }

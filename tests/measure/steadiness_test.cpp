@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "measure/percentile.h"
+#include "measure/statistics.h"
 
 namespace {
 

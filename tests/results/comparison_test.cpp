@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "made_up_result.h"
 #include "results/result_json.h"
@@ -18,7 +20,7 @@ struct VerdictCase {
   double first_score;
   std::vector<double> other_runs;
   double other_score;
-  CompareVerdict verdict;
+  Judgement verdict;
   bool rank_test;
   double p_value;      // expected with the rank test (negative: only "not below 0.01")
   double noise_floor;  // expected without it
@@ -33,7 +35,7 @@ const VerdictCase kVerdictCases[] = {
      11.36,
      {11.50},
      11.50,
-     CompareVerdict::kSame,
+     Judgement::kSame,
      false,
      0,
      0.03},
@@ -42,19 +44,11 @@ const VerdictCase kVerdictCases[] = {
      11.0,
      {11.495},
      11.495,
-     CompareVerdict::kFaster,
+     Judgement::kFaster,
      false,
      0,
      0.03},
-    {"one run each, 28 % slower",
-     {11.36},
-     11.36,
-     {8.19},
-     8.19,
-     CompareVerdict::kSlower,
-     false,
-     0,
-     0.03},
+    {"one run each, 28 % slower", {11.36}, 11.36, {8.19}, 8.19, Judgement::kSlower, false, 0, 0.03},
     // The first's three runs span 10.76 to 11.24 around 11.09: 4.33 %, more
     // than the floor, so a difference of 3.7 % is still noise.
     {"noisy runs raise the floor",
@@ -62,7 +56,7 @@ const VerdictCase kVerdictCases[] = {
      11.09,
      {11.5},
      11.5,
-     CompareVerdict::kSame,
+     Judgement::kSame,
      false,
      0,
      0.48 / 11.09},
@@ -71,7 +65,7 @@ const VerdictCase kVerdictCases[] = {
      11.0,
      {10.4, 10.5, 11.0},
      10.5,
-     CompareVerdict::kSame,
+     Judgement::kSame,
      false,
      0,
      0.6 / 10.5},
@@ -80,7 +74,7 @@ const VerdictCase kVerdictCases[] = {
      10.3,
      {11.1, 11.2, 11.3, 11.4},
      11.25,
-     CompareVerdict::kFaster,
+     Judgement::kFaster,
      false,
      0,
      0.4 / 10.3},
@@ -89,7 +83,7 @@ const VerdictCase kVerdictCases[] = {
      10.3,
      {11.1, 11.2, 11.3, 11.4, 11.5},
      11.3,
-     CompareVerdict::kFaster,
+     Judgement::kFaster,
      true,
      kSeparatedFiveAndFive,
      0},
@@ -98,7 +92,7 @@ const VerdictCase kVerdictCases[] = {
      11.3,
      {10.1, 10.2, 10.3, 10.4, 10.5},
      10.3,
-     CompareVerdict::kSlower,
+     Judgement::kSlower,
      true,
      kSeparatedFiveAndFive,
      0},
@@ -109,7 +103,7 @@ const VerdictCase kVerdictCases[] = {
      11.0,
      {10.2, 10.9, 11.44, 11.8, 12.3},
      11.44,
-     CompareVerdict::kSame,
+     Judgement::kSame,
      true,
      -1,
      0},
@@ -120,45 +114,95 @@ const VerdictCase kVerdictCases[] = {
      11.025,
      {11.10, 11.11, 11.12, 11.13, 11.14, 11.15},
      11.125,
-     CompareVerdict::kFaster,
+     Judgement::kFaster,
      true,
      2.0 / 924.0,
      0},
 };
 
-TEST(CompareScores, VerdictFollowsTheRunsAndTheirNoise) {
+TEST(CompareResults, VerdictFollowsTheRunsAndTheirNoise) {
   for (const VerdictCase& c : kVerdictCases) {
     SCOPED_TRACE(c.what);
-    const ScoreComparison comparison = CompareScores(MadeUp("a", c.first_runs, c.first_score),
-                                                     MadeUp("b", c.other_runs, c.other_score));
-    EXPECT_EQ(CompareVerdictText(comparison.verdict), CompareVerdictText(c.verdict));
+    const ResultComparison comparison = CompareResults(MadeUp("a", c.first_runs, c.first_score),
+                                                       MadeUp("b", c.other_runs, c.other_score));
+    EXPECT_EQ(VerdictWord(comparison.verdict.judgement), VerdictWord(c.verdict));
     EXPECT_EQ(comparison.rank_test, c.rank_test);
     EXPECT_EQ(comparison.runs, c.other_runs.size());
     EXPECT_EQ(comparison.first_runs, c.first_runs.size());
-    EXPECT_NEAR(comparison.difference, c.other_score / c.first_score - 1.0, 1e-12);
+    EXPECT_NEAR(comparison.verdict.difference, c.other_score / c.first_score - 1.0, 1e-12);
     if (c.rank_test && c.p_value >= 0) {
       EXPECT_NEAR(comparison.p_value, c.p_value, 1e-12);
     } else if (c.rank_test) {
-      EXPECT_GE(comparison.p_value, kRankTestSignificance);
+      EXPECT_GE(comparison.p_value, kRankSignificance);
     }
     if (!c.rank_test) {
-      EXPECT_NEAR(comparison.noise_floor, c.noise_floor, 1e-12);
-      EXPECT_EQ(comparison.floor_from_spread, c.noise_floor > kNoiseFloor);
+      EXPECT_NEAR(comparison.verdict.resolvable, c.noise_floor, 1e-12);
+      EXPECT_EQ(comparison.verdict.resolvable_by == "the spread of the repeated runs",
+                c.noise_floor > kMachineNoiseShare);
     }
   }
 }
 
-TEST(CompareScores, ResultWithoutRunsCountsAsOneRun) {
-  const ScoreComparison comparison = CompareScores(MadeUp("a", {}, 10.0), MadeUp("b", {}, 9.0));
+TEST(CompareResults, ResultWithoutRunsCountsAsOneRun) {
+  const ResultComparison comparison = CompareResults(MadeUp("a", {}, 10.0), MadeUp("b", {}, 9.0));
   EXPECT_EQ(comparison.runs, 1u);
   EXPECT_EQ(comparison.first_runs, 1u);
-  EXPECT_EQ(comparison.verdict, CompareVerdict::kSlower);
+  EXPECT_EQ(comparison.verdict.judgement, Judgement::kSlower);
 }
 
-TEST(CompareScores, NoScoreGivesNoDifference) {
-  const ScoreComparison comparison = CompareScores(MadeUp("a", {}, 0.0), MadeUp("b", {}, 9.0));
-  EXPECT_EQ(comparison.verdict, CompareVerdict::kSame);
-  EXPECT_EQ(comparison.difference, 0.0);
+TEST(CompareResults, NoScoreGivesNoDifference) {
+  const ResultComparison comparison = CompareResults(MadeUp("a", {}, 0.0), MadeUp("b", {}, 9.0));
+  EXPECT_EQ(comparison.verdict.judgement, Judgement::kSame);
+  EXPECT_EQ(comparison.verdict.difference, 0.0);
+}
+
+// The settings and health the rules read from a result: unlike thread
+// counts or per-core against a whole-machine run are not compared, a
+// disturbed side cannot be judged, and one round's worth at 2 s is no
+// difference.
+TEST(CompareResults, UnlikeDisturbedAndOneRoundApart) {
+  struct Case {
+    const char* what;
+    std::function<void(ComparedResult&, ComparedResult&)> change;
+    Judgement judgement;
+    const char* why;  // a part of the why, or of the first warning
+  };
+  const Case cases[] = {
+      {"one thread against two", [](ComparedResult&, ComparedResult& b) { b.threads = 2; },
+       Judgement::kNotComparable, "a is a run of 1 thread, b a run of 2 threads"},
+      {"per core against a whole-machine run",
+       [](ComparedResult&, ComparedResult& b) { b.per_core = true; }, Judgement::kNotComparable,
+       "b a per-core run"},
+      {"the first disturbed",
+       [](ComparedResult& a, ComparedResult&) {
+         a.health = "disturbed";
+         a.health_reason = "the rate fell 22 % for 0.4 s at 2.2 s";
+       },
+       Judgement::kInconclusive, "a was disturbed: the rate fell 22 % for 0.4 s at 2.2 s"},
+      {"40 rounds against 39 in 2 s",
+       [](ComparedResult& a, ComparedResult& b) {
+         a.seconds = b.seconds = 2;
+         a.score = 12.0;
+         b.score = 11.7;
+       },
+       Judgement::kSame, ""},
+      {"different effective speeds",
+       [](ComparedResult& a, ComparedResult& b) {
+         a.effective_speed = 3.49;
+         b.effective_speed = 2.86;
+       },
+       Judgement::kSame, "they ran at different effective speeds: 3.49 against 2.86"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ComparedResult a = MadeUp("a", {}, 10.0);
+    ComparedResult b = MadeUp("b", {}, 10.0);
+    c.change(a, b);
+    const Verdict verdict = CompareResults(a, b).verdict;
+    EXPECT_EQ(verdict.judgement, c.judgement);
+    const std::string said = verdict.why + (verdict.warnings.empty() ? "" : verdict.warnings[0]);
+    EXPECT_NE(said.find(c.why), std::string::npos) << said;
+  }
 }
 
 TEST(ComparisonJson, HoldsTheTablesAndTheVerdicts) {
