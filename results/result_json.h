@@ -47,6 +47,23 @@ struct LoadedResult {
 // of another `workload`, or a run that was interrupted and claims no score.
 LoadedResult ParseResult(std::string_view text, std::string label);
 
+// The whole record a result's JSON holds, read back: every run with each
+// thread's round times, stage times and health figures, the verdict and its
+// reasons, the facts, the options, the per-core list and "saved_at". What
+// the JSON gives only as a figure of a run (its stage times, its failed
+// rounds) goes to the run's first thread, so the record writes the same JSON
+// again.
+struct LoadedRecord {
+  ResultRecord record;
+  // Fields of newer results that the record does not hold yet: "window" or
+  // "command" (a result without one came from the command), and the host
+  // name (empty when not given).
+  std::string source = "command";
+  std::string host;
+  std::string error;  // one line, as ParseResult's, when not empty
+};
+LoadedRecord ParseResultRecord(std::string_view text);
+
 // One line of the history, or nothing when it is not a JSON object; fields
 // the listing cannot use are left empty. `number` is left 0.
 std::optional<HistoryEntry> ParseHistoryEntry(std::string_view line);
