@@ -78,6 +78,8 @@ std::vector<OptionRule> OptionRules(int32_t online_cpus) {
       {"--save", false, "", 0, 0, ""},
       {"--per-core", false, "", 0, 0, ""},
       {"--no-pin", false, "", 0, 0, ""},
+      // The HTML report.
+      {"--html", true, "a file name for the HTML report", 0, 0, ""},
   };
 }
 
@@ -182,8 +184,10 @@ std::string UsageText() {
   return "Usage: zorvandi-bench [--seconds N] [--threads N|all] [--runs K] [--seed N] [--verify] "
          "[--json]\n"
          "                      [--baseline FILE|@REF] [--save] [--per-core] [--no-pin]\n"
-         "       zorvandi-bench compare [--json] FILE|@REF FILE|@REF...\n"
+         "                      [--html FILE]\n"
+         "       zorvandi-bench compare [--json] [--html FILE] FILE|@REF FILE|@REF...\n"
          "       zorvandi-bench history\n"
+         "       zorvandi-bench report --html FILE FILE|@REF|@all...\n"
          "Try 'zorvandi-bench --help' for more information.\n";
 }
 
@@ -241,11 +245,17 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, int32_t onli
                Wrapped("Leave the threads of --threads N to the scheduler instead of pinning "
                        "thread k to the k-th allowed CPU"))
       ->disable_flag_override();
+  // The HTML report.
+  app.add_option("--html", options.html,
+                 Wrapped("Also write the run's report as one HTML page to FILE"))
+      ->type_name("FILE");
   app.footer(
       "Subcommands:\n"
       "  compare [--json] FILE|@REF...  compare two or more results, each against the\n"
       "                                 first\n"
       "  history                        list the results saved with --save\n"
+      "  report --html FILE FILE|@REF|@all...\n"
+      "                                 write an HTML report of results or the history\n"
       "\n"
       "Exit status: 0 after a run, 1 when the run could not be carried out, 2 for bad\n"
       "arguments or a result that cannot be read, 3 when --verify found a failed round,\n"

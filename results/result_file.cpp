@@ -28,3 +28,32 @@ LoadedResult ReadResultFile(const std::filesystem::path& file) {
   }
   return ParseResult(text.str(), label);
 }
+
+namespace {
+
+// The file's text, or why it cannot be read.
+std::string ReadText(const std::filesystem::path& file, std::string& text) {
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) {
+    return "cannot read it: " + std::string(std::strerror(EISDIR));
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "cannot read it: " + std::string(std::strerror(errno));
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return "cannot read it: " + std::string(std::strerror(errno));
+  text = content.str();
+  return {};
+}
+
+}  // namespace
+
+LoadedRecord ReadResultRecordFile(const std::filesystem::path& file) {
+  std::string text;
+  if (std::string error = ReadText(file, text); !error.empty()) {
+    LoadedRecord loaded;
+    loaded.error = std::move(error);
+    return loaded;
+  }
+  return ParseResultRecord(text);
+}

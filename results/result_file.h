@@ -13,3 +13,7 @@
 // line, is ParseResult's (results/result_json.h), or says that the file is
 // missing or unreadable.
 LoadedResult ReadResultFile(const std::filesystem::path& file);
+
+// Reads the whole record of a result from a file (ParseResultRecord); the
+// error says the same as ReadResultFile's.
+LoadedRecord ReadResultRecordFile(const std::filesystem::path& file);

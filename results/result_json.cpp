@@ -905,3 +905,24 @@ LoadedRecord ParseResultRecord(std::string_view text) {
   }
   return loaded;
 }
+
+std::optional<HistoryRun> ParseHistoryRun(std::string_view line) {
+  const nlohmann::json json = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded() || !IdentityError(json).empty()) return std::nullopt;
+  HistoryRun run;
+  RecordReader reader;
+  ResultRecord saved;
+  LoadedRecord newer;
+  if (!ReadSavedAt(json, reader, saved) || !ReadNewerFields(json, reader, newer) ||
+      !reader.Read(json, kCpuModelField, kCpuModelField, run.cpu_model) ||
+      !reader.Read(json, kThreadsField, kThreadsField, run.threads) ||
+      !reader.ReadNullable(json, kScoreField, kScoreField, run.score)) {
+    return std::nullopt;
+  }
+  run.saved_at = saved.saved_at;
+  run.source = newer.source;
+  run.host = newer.host;
+  run.clean = HealthText(json) == kClean;
+  run.per_core = json.contains(kPerCoreField);
+  return run;
+}

@@ -64,6 +64,22 @@ struct LoadedRecord {
 };
 LoadedRecord ParseResultRecord(std::string_view text);
 
+// What a picture of the history needs from one saved line, read without
+// its round times (a history of a thousand one-minute runs holds hundreds of
+// megabytes of them).
+struct HistoryRun {
+  std::optional<std::time_t> saved_at;
+  std::optional<double> score;  // none for a run that claims no score
+  bool clean = false;           // its health verdict was "clean"
+  std::string source = "command";
+  std::string host;  // empty when not given
+  std::string cpu_model;
+  int32_t threads = 0;
+  bool per_core = false;
+};
+// Nothing when `line` is not a result of ours.
+std::optional<HistoryRun> ParseHistoryRun(std::string_view line);
+
 // One line of the history, or nothing when it is not a JSON object; fields
 // the listing cannot use are left empty. `number` is left 0.
 std::optional<HistoryEntry> ParseHistoryEntry(std::string_view line);
