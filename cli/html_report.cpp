@@ -2,11 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cmath>
 
 #include "cli/html_sections.h"
-#include "html/charts.h"
 #include "html/page.h"
 
 namespace {
@@ -48,22 +45,4 @@ std::string HtmlComparisonReport(std::span<const ComparedResult> results) {
                   "zorvandi-bench compare");
   WriteComparisonSection(page.body(), results);
   return page.Finish();
-}
-
-double SmallestPValue(std::size_t n, std::size_t m) {
-  // C(n + m, n) as a product of ratios, exact enough for a bound.
-  double ways = 1.0;
-  for (std::size_t k = 1; k <= std::min(n, m); ++k) {
-    ways *= static_cast<double>(std::max(n, m) + k) / static_cast<double>(k);
-  }
-  return std::min(1.0, 2.0 / ways);
-}
-
-std::string SmallestPValueText(std::size_t n, std::size_t m) {
-  const double p = SmallestPValue(n, m);
-  // Two significant digits, written the same in every locale.
-  const int decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(p))), 1, 12);
-  std::string digits = html::FormatNumber(p, decimals);
-  while (digits.size() > 3 && digits.back() == '0') digits.pop_back();
-  return fmt::format("with {} and {} runs no difference can reach p below {}", n, m, digits);
 }

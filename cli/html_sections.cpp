@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
-#include "cli/html_report.h"
 #include "html/charts.h"
 #include "html/page.h"
 #include "measure/round_times.h"
@@ -97,7 +97,28 @@ std::vector<std::pair<std::string, std::string>> HealthFiguresOf(const RunRecord
   return facts;
 }
 
+// The run's own figures, as its JSON gives them.
+std::vector<std::pair<std::string, std::string>> RunFiguresOf(const RunResult& result) {
+  std::vector<std::pair<std::string, std::string>> facts = {
+      {"score", result.Interrupted() ? "none (interrupted)" : Score(result.TotalScore())},
+      {"rounds", std::to_string(result.TotalRounds())},
+  };
+  for (std::size_t index = 0; index < result.threads.size(); ++index) {
+    const ThreadResult& thread = result.threads[index];
+    facts.emplace_back(fmt::format("thread {}: rounds, elapsed ms, seed", index + 1),
+                       fmt::format("{}, {}, {}", thread.rounds,
+                                   html::FormatNumber(thread.elapsed_ms, 0), thread.seed));
+  }
+  if (const auto summary = SummariseRoundTimes(RoundTimesOf(result))) {
+    facts.emplace_back("round time median (ms)", html::FormatNumber(summary->median_ms, 3));
+    facts.emplace_back("round time 5th percentile (ms)", html::FormatNumber(summary->p5_ms, 3));
+    facts.emplace_back("round time 95th percentile (ms)", html::FormatNumber(summary->p95_ms, 3));
+  }
+  return facts;
+}
+
 void WriteRunDetail(html::Writer& out, const RunRecord& run, std::size_t number) {
+  html::WriteFacts(out, fmt::format("Figures of run {}", number), RunFiguresOf(run.result));
   html::WriteRateChart(out, RateChartOf(run.result, number));
   html::WriteHistogram(out, HistogramOf(run.result, number));
   html::WriteFacts(out, fmt::format("Health figures of run {}", number), HealthFiguresOf(run));
@@ -374,6 +395,7 @@ void WriteHistorySection(html::Writer& out, const std::vector<HistoryRun>& histo
     point.score = *run.score;
     point.kind = run.source == "window" ? html::RunKind::kWindow : html::RunKind::kCommand;
     point.disturbed = !run.clean;
+    if (run.number > 0) point.note = fmt::format("@{}", run.number);
     machines[{run.host.empty() ? run.cpu_model : run.host, run.threads}].push_back(point);
   }
   if (machines.empty()) html::WriteParagraph(out, "No saved run to draw.");
@@ -392,4 +414,23 @@ void WriteHistorySection(html::Writer& out, const std::vector<HistoryRun>& histo
                                           undrawable, undrawable == 1 ? "" : "s"));
   }
   html::CloseSection(out);
+}
+
+double SmallestPValue(std::size_t n, std::size_t m) {
+  // C(n + m, n) as a product of ratios, exact enough for a bound.
+  double ways = 1.0;
+  for (std::size_t k = 1; k <= std::min(n, m); ++k) {
+    ways *= static_cast<double>(std::max(n, m) + k) / static_cast<double>(k);
+  }
+  return std::min(1.0, 2.0 / ways);
+}
+
+std::string SmallestPValueText(std::size_t n, std::size_t m) {
+  const double p = SmallestPValue(n, m);
+  // Two significant digits, written the same in every locale.
+  const int decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(p))), 1, 12);
+  std::string digits = html::FormatNumber(p, decimals);
+  while (digits.back() == '0') digits.pop_back();
+  if (digits.back() == '.') digits.pop_back();
+  return fmt::format("with {} and {} runs no difference can reach p below {}", n, m, digits);
 }

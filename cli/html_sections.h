@@ -12,7 +12,18 @@
 namespace html {
 class Writer;
 }
-struct ReportedResult;
+
+// A result to show, with the name it was given by (a file's name, "@3").
+struct ReportedResult {
+  std::string label;
+  LoadedRecord loaded;
+};
+
+// "with 3 and 3 runs no difference can reach p below 0.1": the smallest
+// two-sided p-value an exact Mann–Whitney U test can give for n and m runs,
+// 2 / C(n + m, n), in words.
+std::string SmallestPValueText(std::size_t n, std::size_t m);
+double SmallestPValue(std::size_t n, std::size_t m);
 
 // The host name when the result gives one, else its CPU model.
 std::string MachineName(const LoadedRecord& loaded);

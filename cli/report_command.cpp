@@ -139,7 +139,10 @@ int RunReportCommand(const std::vector<std::string>& args, const CommandEnvironm
       }
       std::vector<HistoryRun> runs;
       for (const HistoryEntry& entry : history->entries) {
-        if (std::optional<HistoryRun> run = ParseHistoryRun(entry.line)) runs.push_back(*run);
+        if (std::optional<HistoryRun> run = ParseHistoryRun(entry.line)) {
+          run->number = entry.number;
+          runs.push_back(*run);
+        }
       }
       input.history = std::move(runs);
       continue;

@@ -68,6 +68,7 @@ LoadedRecord ParseResultRecord(std::string_view text);
 // its round times (a history of a thousand one-minute runs holds hundreds of
 // megabytes of them).
 struct HistoryRun {
+  int32_t number = 0;  // "@N"; left 0, for the caller to set
   std::optional<std::time_t> saved_at;
   std::optional<double> score;  // none for a run that claims no score
   bool clean = false;           // its health verdict was "clean"
