@@ -21,13 +21,9 @@ if ! command -v identify >/dev/null || ! command -v convert >/dev/null; then
   exit $skip
 fi
 command -v tidy >/dev/null || { echo "skipped: tidy is not installed (Debian: tidy)"; exit $skip; }
-python=""
-for candidate in /usr/bin/python3 python3; do
-  if "$candidate" -c 'import html5lib' 2>/dev/null; then
-    python=$candidate
-    break
-  fi
-done
+# shellcheck source=tests/html/page_checks.sh
+. "$here/page_checks.sh"
+python=$(html5lib_python)
 [ -n "$python" ] || { echo "skipped: no python3 with html5lib (Debian: python3-html5lib)"; exit $skip; }
 
 work=$(mktemp -d /tmp/zorvandi-report.XXXXXX)
@@ -104,9 +100,6 @@ expected[history]=$(expect history "$history_file")
 expected[hostile]="$(expect hostile "$hostile")
 x&lt;b&gt;hostile&amp;.json"
 
-# The background at the top left corner: the page's light or dark colour.
-background() { convert "$1" -format '%[pixel:p{2,2}]' info:; }
-
 dom_holds() {
   local page=$1 dom=$2 how=$3 line alternatives found text
   grep -q '</html>' "$dom" || fail "$page: no whole DOM ($how)"
@@ -140,20 +133,8 @@ for page in one runs-run runs cores comparison history hostile; do
     fi
     dom_holds "$page" "$work/$page-$scripts.dom" "scripts $scripts"
     for view in "${views[@]}"; do
-      name=${view%%:*}
-      size=${view#*:}
-      size=${size%%:*}
-      shot="$work/$page-$scripts-$name.png"
-      [ -s "$shot" ] || { fail "$page: no screenshot ($name)"; continue; }
-      read -r width height colours <<<"$(identify -format '%w %h %k' "$shot")"
-      [ "${width}x$height" = "$size" ] || fail "$page: screenshot of ${width}x$height, not $size ($name)"
-      # A blank page has one colour; text, lines and bars give hundreds.
-      [ "$colours" -ge 50 ] || fail "$page: the screenshot has only $colours colours ($name)"
-      case "$name:$(background "$shot")" in
-        light:srgb\(255,255,255\) | desktop:srgb\(255,255,255\) | phone:srgb\(255,255,255\)) ;;
-        dark:srgb\(20,24,28\)) ;;
-        *) fail "$page: the $name screenshot's background is $(background "$shot")" ;;
-      esac
+      IFS=: read -r name size scheme <<<"$view"
+      check_screenshot "$page" "$work/$page-$scripts-$name.png" "$size" "$scheme" "$name"
     done
   done
 done
