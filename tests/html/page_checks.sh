@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Checks shared by the tests of report pages; sourced, with fail() defined
 # by the test.
 
