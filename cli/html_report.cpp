@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-
 #include "cli/html_sections.h"
 #include "html/page.h"
 
