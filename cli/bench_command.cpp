@@ -11,11 +11,13 @@
 #include "cli/compare_command.h"
 #include "cli/comparison_text.h"
 #include "cli/fleet_command.h"
+#include "cli/html_report.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/per_core_table.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "cli/report_command.h"
 #include "measure/cpu_affinity.h"
 #include "measure/run_series.h"
 #include "measure/system_info.h"
@@ -217,10 +219,25 @@ void PrintReport(const std::string& report, const CommandEnvironment& environmen
   handlers.reset();
 }
 
+// With --html, the run's page (and its comparison with the baseline);
+// returns why it was not written, also said on `err`, or an empty text.
+std::string WriteRunPage(const BenchOptions& options, const ResultRecord& record,
+                         const std::vector<ComparedResult>& comparison,
+                         const CommandEnvironment& environment) {
+  if (options.html.empty()) return {};
+  HtmlReportInput input;
+  input.results.push_back({"this run", LoadedRecord{record, "command", {}, {}}});
+  input.comparison = comparison;
+  std::string failure = WriteHtmlFile(options.html, HtmlReport(input));
+  if (!failure.empty()) *environment.err << kMessagePrefix << failure << "\n" << std::flush;
+  return failure;
+}
+
 // A signal, then a failed verification, then a slower run or one that
 // could not be judged against the baseline, then a result not saved.
 int ExitStatus(const BenchOptions& options, const ResultRecord& record,
-               const std::vector<ComparedResult>& comparison, const std::string& save_failure) {
+               const std::vector<ComparedResult>& comparison, const std::string& save_failure,
+               const std::string& page_failure) {
   if (const int status = ExitStatusFor(options, record.series); status != 0) return status;
   if (comparison.size() == 2) {
     if (const int status = BaselineExitStatus(CompareResults(comparison[0], comparison[1]).verdict);
@@ -229,6 +246,7 @@ int ExitStatus(const BenchOptions& options, const ResultRecord& record,
     }
   }
   if (!save_failure.empty()) return kExitNotSaved;
+  if (!page_failure.empty()) return kExitFailure;
   return 0;
 }
 
@@ -269,6 +287,9 @@ int RunBenchCommand(const std::vector<std::string>& args, const CommandEnvironme
   }
   if (!args.empty() && args.front() == "fleet")
     return RunFleetCommand({args.begin() + 1, args.end()}, environment);
+  if (!args.empty() && args.front() == "report") {
+    return RunReportCommand({args.begin() + 1, args.end()}, environment);
+  }
   if (!args.empty() && args.front() == "history") {
     return RunHistoryCommand({args.begin() + 1, args.end()}, environment);
   }
@@ -298,6 +319,7 @@ int RunBenchCommand(const std::vector<std::string>& args, const CommandEnvironme
     *environment.err << kMessagePrefix << "the result was not saved: " << save_to_failure << "\n"
                      << std::flush;
   }
+  const std::string page_failure = WriteRunPage(options, record, comparison, environment);
   return ExitStatus(options, record, comparison,
-                    save_failure.empty() ? save_to_failure : save_failure);
+                    save_failure.empty() ? save_to_failure : save_failure, page_failure);
 }

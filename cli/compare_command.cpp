@@ -8,25 +8,29 @@
 #include "cli/comparand.h"
 #include "cli/comparison_text.h"
 #include "cli/history_listing.h"
+#include "cli/html_report.h"
+#include "cli/report_command.h"
 #include "results/result_json.h"
 
 namespace {
 
 std::string CompareUsage() {
-  return "Usage: zorvandi-bench compare [--json] FILE|@REF FILE|@REF...\n"
+  return "Usage: zorvandi-bench compare [--json] [--html FILE] FILE|@REF FILE|@REF...\n"
          "Try 'zorvandi-bench --help' for more information.\n";
 }
 
 constexpr const char* kCompareHelp =
-    "Usage: zorvandi-bench compare [--json] FILE|@REF FILE|@REF...\n"
+    "Usage: zorvandi-bench compare [--json] [--html FILE] FILE|@REF FILE|@REF...\n"
     "Compares two or more results, each against the first: a table of the results, the\n"
     "stage times, a verdict for each (faster, slower, same within noise, could not\n"
     "judge when a result was disturbed, not comparable for unlike settings) and a\n"
     "bar chart of the scores. FILE is a result written by zorvandi-bench --json;\n"
     "@last, @best and @N name a run saved with --save (see zorvandi-bench history).\n"
-    "  --json  print one JSON object instead\n"
-    "Exit status: 0, 2 for bad arguments or a result that cannot be read, 6 when\n"
-    "results of unlike settings (threads, per core) were not compared.\n";
+    "  --json       print one JSON object instead\n"
+    "  --html FILE  also write the comparison as one HTML page to FILE\n"
+    "Exit status: 0, 1 when the HTML page cannot be written, 2 for bad arguments or a\n"
+    "result that cannot be read, 6 when results of unlike settings (threads, per\n"
+    "core) were not compared.\n";
 
 constexpr const char* kHistoryHelp =
     "Usage: zorvandi-bench history\n"
@@ -52,6 +56,16 @@ int RefusedStatus(const std::vector<ComparedResult>& results, std::ostream& err)
   return status;
 }
 
+// With --html, the comparison's page; its exit status.
+int WriteComparisonPage(const std::string& html, const std::vector<ComparedResult>& results,
+                        std::ostream& err) {
+  if (html.empty()) return 0;
+  const std::string failure = WriteHtmlFile(html, HtmlComparisonReport(results));
+  if (failure.empty()) return 0;
+  err << kMessagePrefix << failure << "\n" << std::flush;
+  return kExitFailure;
+}
+
 }  // namespace
 
 int RunCompareCommand(const std::vector<std::string>& args, const CommandEnvironment& environment) {
@@ -59,14 +73,23 @@ int RunCompareCommand(const std::vector<std::string>& args, const CommandEnviron
   std::ostream& err = *environment.err;
   bool json = false;
   bool only_names = false;
+  std::string html;
   std::vector<std::string> names;
-  for (const std::string& arg : args) {
+  for (std::size_t index = 0; index < args.size(); ++index) {
+    const std::string& arg = args[index];
     if (!only_names && (arg == "-h" || arg == "--help")) {
       out << kCompareHelp << std::flush;
       return 0;
     }
     if (!only_names && arg == "--json") {
       json = true;
+    } else if (!only_names && arg == "--html") {
+      if (index + 1 >= args.size() || !html.empty()) {
+        err << kMessagePrefix << "compare: --html needs one file name for the page\n"
+            << CompareUsage() << std::flush;
+        return kExitUsage;
+      }
+      html = args[++index];
     } else if (!only_names && arg == "--") {
       only_names = true;
     } else if (!only_names && arg.size() > 1 && arg[0] == '-') {
@@ -102,7 +125,9 @@ int RunCompareCommand(const std::vector<std::string>& args, const CommandEnviron
     }
   }
   out << (json ? ComparisonJson(results) : ComparisonText(results)) << std::flush;
-  return RefusedStatus(results, err);
+  const int refused = RefusedStatus(results, err);
+  const int page = WriteComparisonPage(html, results, err);
+  return page != 0 ? page : refused;
 }
 
 int RunHistoryCommand(const std::vector<std::string>& args, const CommandEnvironment& environment) {

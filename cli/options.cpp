@@ -79,6 +79,8 @@ std::vector<OptionRule> OptionRules(int32_t online_cpus) {
       {"--save-to", true, "a folder", 0, 0, ""},
       {"--per-core", false, "", 0, 0, ""},
       {"--no-pin", false, "", 0, 0, ""},
+      // The HTML report.
+      {"--html", true, "a file name for the HTML report", 0, 0, ""},
   };
 }
 
@@ -186,10 +188,11 @@ std::string UsageText() {
   return "Usage: zorvandi-bench [--seconds N] [--threads N|all] [--runs K] [--seed N] [--verify] "
          "[--json]\n"
          "                      [--baseline FILE|@REF] [--save] [--save-to FOLDER] [--per-core]\n"
-         "                      [--no-pin]\n"
-         "       zorvandi-bench compare [--json] FILE|@REF FILE|@REF...\n"
+         "                      [--no-pin] [--html FILE]\n"
+         "       zorvandi-bench compare [--json] [--html FILE] FILE|@REF FILE|@REF...\n"
          "       zorvandi-bench history\n"
          "       zorvandi-bench fleet [--json] [--expect HOST]... FILE|FOLDER|@REF...\n"
+         "       zorvandi-bench report --html FILE FILE|@REF|@all...\n"
          "Try 'zorvandi-bench --help' for more information.\n";
 }
 
@@ -218,6 +221,8 @@ constexpr const char* kFooter =
     "  fleet [--json] [--expect HOST]... FILE|FOLDER|@REF...\n"
     "                                 judge the results of many hosts together and\n"
     "                                 name the slow ones\n"
+    "  report --html FILE FILE|@REF|@all...\n"
+    "                                 write an HTML report of results or the history\n"
     "\n"
     "Exit status: 0 after a run, 1 when the run could not be carried out, 2 for bad\n"
     "arguments or a result that cannot be read, 3 when --verify found a failed round,\n"
@@ -271,6 +276,10 @@ void AddFlags(CLI::App& app, BenchOptions& options) {
                Wrapped("Leave the threads of --threads N to the scheduler instead of pinning "
                        "thread k to the k-th allowed CPU"))
       ->disable_flag_override();
+  // The HTML report.
+  app.add_option("--html", options.html,
+                 Wrapped("Also write the run's report as one HTML page to FILE"))
+      ->type_name("FILE");
 }
 
 void SetUpApp(CLI::App& app, OptionTexts& texts, BenchOptions& options, int32_t online_cpus) {

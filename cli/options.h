@@ -24,6 +24,8 @@ struct BenchOptions {
   std::string save_to;
   bool per_core = false;  // a one-thread run pinned to each allowed CPU in turn
   bool no_pin = false;    // leave the round threads of --threads N unpinned
+  // The HTML report: write the run's page to this file. Empty: none.
+  std::string html;
 };
 
 constexpr int32_t kMinSeconds = 1;

@@ -111,7 +111,14 @@ void WriteBarChart(Writer& out, const BarChart& chart) {
 
   frame::Frame frame;
   frame.left = 132.0;
+  // Room right of the plot for the longest value and mark word.
   frame.right = 108.0;
+  for (const Bar* bar : bars) {
+    if (!bar->marked) continue;
+    const std::size_t chars = FormatNumber(bar->value, chart.decimals).size() + 2 +
+                              (bar->mark_word.empty() ? 6 : bar->mark_word.size());
+    frame.right = std::max(frame.right, 24.0 + 7.4 * static_cast<double>(chars));
+  }
   frame.top = 16.0 + frame::kLegendLine * frame::LegendLines(frame.width, legend);
   frame.height = frame.top + kRowHeight * static_cast<double>(bars.size()) + frame.bottom;
   frame.x_lo = axis.lo;

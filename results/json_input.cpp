@@ -70,6 +70,8 @@ class TokenLengthWatch {
 // built here could grow too deep.
 class BoundedBuilder {
  public:
+  explicit BoundedBuilder(JsonDetail detail) : whole_(detail == JsonDetail::kWhole) {}
+
   bool null() { return Put(Json()); }
   bool boolean(bool value) { return Put(Json(value)); }
   bool number_integer(Json::number_integer_t value) { return Put(Json(value)); }
@@ -88,7 +90,9 @@ class BoundedBuilder {
   bool key(Json::string_t& name) {
     if (skipping_ == 0) {
       key_ = std::move(name);
-      for (const std::string_view skipped : kSkippedFields) skip_next_ |= key_ == skipped;
+      if (!whole_) {
+        for (const std::string_view skipped : kSkippedFields) skip_next_ |= key_ == skipped;
+      }
     }
     return true;
   }
@@ -160,6 +164,7 @@ class BoundedBuilder {
   std::string key_;
   std::string error_;
   int depth_ = 0;
+  bool whole_;        // keep the round times too
   int skipping_ = 0;  // depth inside a value that is passed over
   bool skip_next_ = false;
 };
@@ -228,8 +233,8 @@ class CappedFileBuffer : public std::streambuf {
 
 }  // namespace
 
-JsonInput ParseJsonInput(std::string_view text) {
-  BoundedBuilder builder;
+JsonInput ParseJsonInput(std::string_view text, JsonDetail detail) {
+  BoundedBuilder builder(detail);
   if (text.size() > kMaxResultBytes) {
     JsonInput input;
     input.value = Json(Json::value_t::discarded);
@@ -246,7 +251,7 @@ JsonInput ParseJsonInput(std::string_view text) {
   return Finish(parsed, builder);
 }
 
-JsonInput ReadJsonFile(const std::filesystem::path& file) {
+JsonInput ReadJsonFile(const std::filesystem::path& file, JsonDetail detail) {
   JsonInput input;
   input.value = Json(Json::value_t::discarded);
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -268,7 +273,7 @@ JsonInput ReadJsonFile(const std::filesystem::path& file) {
   }
   CappedFileBuffer buffer(fd);
   std::istream stream(&buffer);
-  BoundedBuilder builder;
+  BoundedBuilder builder(detail);
   const bool parsed = Json::sax_parse(stream, &builder);
   close(fd);
   if (buffer.Error() != 0) {

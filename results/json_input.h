@@ -32,15 +32,21 @@ constexpr std::size_t kMaxTokenBytes = std::size_t{1} << 20;
 // times, one thread's); anything much deeper is not one.
 constexpr int kMaxJsonDepth = 32;
 
+// What is kept of a result: all but the round times (what a comparison, a
+// fleet or the history listing needs), or the whole of it (for a report that
+// draws every round).
+enum class JsonDetail { kSummary, kWhole };
+
 struct JsonInput {
   nlohmann::json value;  // discarded when `error` is set
   std::string error;     // one line, without the input's name
 };
 
 // Parses `text` (one JSON value) within the bounds.
-JsonInput ParseJsonInput(std::string_view text);
+JsonInput ParseJsonInput(std::string_view text, JsonDetail detail = JsonDetail::kSummary);
 
 // Reads and parses the file within the bounds, reading it in pieces: a file
 // (or a pipe, or /dev/zero) longer than kMaxResultBytes is refused once that
 // much has been read.
-JsonInput ReadJsonFile(const std::filesystem::path& file);
+JsonInput ReadJsonFile(const std::filesystem::path& file,
+                       JsonDetail detail = JsonDetail::kSummary);

@@ -21,3 +21,7 @@ LoadedResult ReadResult(const ResultSource& source, std::string label) {
 LoadedFleetHost ReadFleetHost(const ResultSource& source, std::string label) {
   return FleetHostOf(InputOf(source), std::move(label));
 }
+
+LoadedRecord ReadResultRecordFile(const std::filesystem::path& file) {
+  return RecordOf(ReadJsonFile(file, JsonDetail::kWhole));
+}

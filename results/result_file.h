@@ -26,3 +26,8 @@ LoadedResult ReadResultFile(const std::filesystem::path& file);
 // ParseResult's and ParseFleetHost's, without the source's name.
 LoadedResult ReadResult(const ResultSource& source, std::string label);
 LoadedFleetHost ReadFleetHost(const ResultSource& source, std::string label);
+
+// Reads the whole record of a result from a file, round times and all
+// (ParseResultRecord), within the same bounds; the error says the same as
+// ReadResultFile's.
+LoadedRecord ReadResultRecordFile(const std::filesystem::path& file);

@@ -5,12 +5,18 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <ctime>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "bench/round.h"
 #include "measure/round_times.h"
+#include "measure/run_series.h"
 #include "measure/statistics.h"
 #include "measure/steadiness.h"
 #include "results/json_input.h"
@@ -47,6 +53,33 @@ constexpr const char* kHostField = "host";
 constexpr const char* kOnlineCpusField = "online_cpus";
 constexpr const char* kSourceField = "source";
 
+// Fields the full record's reader (ParseResultRecord) reads back as well.
+constexpr const char* kCompilerField = "compiler";
+constexpr const char* kRunsRequestedField = "runs_requested";
+constexpr const char* kSignalField = "signal";
+constexpr const char* kSeedsField = "seeds";
+constexpr const char* kRoundsPerThreadField = "rounds_per_thread";
+constexpr const char* kElapsedPerThreadField = "elapsed_ms_per_thread";
+constexpr const char* kScorePerThreadField = "score_per_thread";
+constexpr const char* kErrorsField = "errors";
+constexpr const char* kRoundMsPerThreadField = "round_ms_per_thread";
+constexpr const char* kPinnedCpuField = "pinned_cpu_per_thread";
+constexpr const char* kReasonsField = "reasons";
+constexpr const char* kUncheckedField = "unchecked";
+constexpr const char* kThreadCpuShareField = "thread_cpu_share";
+constexpr const char* kThreadCpuMsField = "thread_cpu_ms";
+constexpr const char* kThreadWallMsField = "thread_wall_ms";
+constexpr const char* kOtherBusyField = "other_busy_cpus";
+constexpr const char* kStealField = "steal_share";
+constexpr const char* kThrottleField = "throttle_events";
+constexpr const char* kClockField = "clock_mhz";
+constexpr const char* kDriftField = "drift";
+constexpr const char* kCpuField = "cpu";
+constexpr const char* kMinField = "min";
+constexpr const char* kMedianField = "median";
+constexpr const char* kMaxField = "max";
+constexpr const char* kSamplesField = "samples";
+
 constexpr const char* kClean = "clean";
 constexpr const char* kDisturbed = "disturbed";
 
@@ -76,10 +109,10 @@ Json StageJson(const RunResult& result) {
 
 Json ClockJson(const std::optional<ClockRange>& clock) {
   if (!clock) return nullptr;
-  return {{"min", clock->min_mhz},
-          {"median", clock->median_mhz},
-          {"max", clock->max_mhz},
-          {"samples", clock->samples}};
+  return {{kMinField, clock->min_mhz},
+          {kMedianField, clock->median_mhz},
+          {kMaxField, clock->max_mhz},
+          {kSamplesField, clock->samples}};
 }
 
 Json HealthJson(const RunRecord& run) {
@@ -87,8 +120,8 @@ Json HealthJson(const RunRecord& run) {
   Json health;
   health[kVerdictField] = run.verdict.clean ? kClean : kDisturbed;
   health["line"] = VerdictLine(run.verdict);
-  health["reasons"] = run.verdict.reasons;
-  health["unchecked"] = run.verdict.unchecked;
+  health[kReasonsField] = run.verdict.reasons;
+  health[kUncheckedField] = run.verdict.unchecked;
   Json shares = Json::array();
   Json cpu = Json::array();
   Json wall = Json::array();
@@ -98,14 +131,14 @@ Json HealthJson(const RunRecord& run) {
     cpu.push_back(thread.cpu_ms >= 0.0 ? Json(ToMicroseconds(thread.cpu_ms)) : Json());
     wall.push_back(ToMicroseconds(thread.wall_ms));
   }
-  health["thread_cpu_share"] = shares;
-  health["thread_cpu_ms"] = cpu;
-  health["thread_wall_ms"] = wall;
-  health["other_busy_cpus"] = Nullable(figures.other_busy_cpus);
-  health["steal_share"] = Nullable(figures.steal_share);
-  health["throttle_events"] = figures.throttle_events ? Json(*figures.throttle_events) : Json();
-  health["clock_mhz"] = ClockJson(figures.clock);
-  health["drift"] = Nullable(figures.drift);
+  health[kThreadCpuShareField] = shares;
+  health[kThreadCpuMsField] = cpu;
+  health[kThreadWallMsField] = wall;
+  health[kOtherBusyField] = Nullable(figures.other_busy_cpus);
+  health[kStealField] = Nullable(figures.steal_share);
+  health[kThrottleField] = figures.throttle_events ? Json(*figures.throttle_events) : Json();
+  health[kClockField] = ClockJson(figures.clock);
+  health[kDriftField] = Nullable(figures.drift);
   return health;
 }
 
@@ -121,10 +154,10 @@ void AddThreadLists(const RunResult& result, Json& json) {
     elapsed.push_back(thread.elapsed_ms);
     scores.push_back(thread.interrupted ? Json() : Json(thread.score));
   }
-  json["seeds"] = seeds;
-  json["rounds_per_thread"] = rounds;
-  json["elapsed_ms_per_thread"] = elapsed;
-  json["score_per_thread"] = scores;
+  json[kSeedsField] = seeds;
+  json[kRoundsPerThreadField] = rounds;
+  json[kElapsedPerThreadField] = elapsed;
+  json[kScorePerThreadField] = scores;
 }
 
 // The round times of one run: their summary, every round, and the rate.
@@ -142,12 +175,12 @@ void AddRoundTimes(const RunResult& result, Json& json) {
     for (const double ms : thread.round_ms) times.push_back(ToMicroseconds(ms));
     round_ms.push_back(std::move(times));
   }
-  json["round_ms_per_thread"] = round_ms;
+  json[kRoundMsPerThreadField] = round_ms;
   Json pinned = Json::array();
   for (const ThreadResult& thread : result.threads) {
     pinned.push_back(thread.pinned_cpu >= 0 ? Json(thread.pinned_cpu) : Json());
   }
-  json["pinned_cpu_per_thread"] = pinned;
+  json[kPinnedCpuField] = pinned;
   const std::vector<double> rates = SliceRates(RoundTimesOf(result), kSparklineSlices);
   Json rate_json = Json::array();
   for (const double rate : rates) rate_json.push_back(std::round(rate * 1000.0) / 1000.0);
@@ -169,7 +202,6 @@ Json SpreadJson(const std::optional<ScoreSpread>& spread) {
 // added together, each written here and read back (those a comparison
 // needs) by ReadJudgedFigures.
 constexpr const char* kEffectiveSpeedField = "effective_speed";
-constexpr const char* kMedianField = "median";
 
 Json SpeedJson(const std::optional<SpeedSummary>& speed) {
   if (!speed) return nullptr;
@@ -251,7 +283,7 @@ Json RunJson(const RunOptions& options, const RunRecord& run, std::size_t number
   json["rounds"] = result.TotalRounds();
   json[kScoreField] = result.Interrupted() ? Json() : Json(result.TotalScore());
   json["score_text"] = result.Interrupted() ? Json() : Json(ScoreText(result.TotalScore()));
-  json["errors"] = options.verify ? Json(result.FailedRounds()) : Json();
+  json[kErrorsField] = options.verify ? Json(result.FailedRounds()) : Json();
   json[kStageMsField] = StageJson(result);
   AddRoundTimes(result, json);
   json[kHealthField] = HealthJson(run);
@@ -283,10 +315,10 @@ void AddSeriesThreadLists(const SeriesResult& series, bool scored, Json& json) {
     elapsed.push_back(thread_elapsed);
     thread_scores.push_back(scored ? Nullable(Percentile(finished, 50.0)) : Json());
   }
-  json["seeds"] = seeds;
-  json["rounds_per_thread"] = rounds;
-  json["elapsed_ms_per_thread"] = elapsed;
-  json["score_per_thread"] = thread_scores;
+  json[kSeedsField] = seeds;
+  json[kRoundsPerThreadField] = rounds;
+  json[kElapsedPerThreadField] = elapsed;
+  json[kScorePerThreadField] = thread_scores;
 }
 
 // The per-core list: each CPU's score and the numbers of its runs in "runs".
@@ -295,7 +327,7 @@ Json PerCoreJson(const ResultRecord& record) {
   const int32_t runs = record.options.runs;
   for (std::size_t index = 0; index < record.per_core.size(); ++index) {
     Json core;
-    core["cpu"] = record.per_core[index].cpu;
+    core[kCpuField] = record.per_core[index].cpu;
     core[kScoreField] = record.per_core[index].score;
     Json numbers = Json::array();
     for (int32_t run = 0; run < runs; ++run) numbers.push_back(index * runs + run + 1);
@@ -358,7 +390,7 @@ Json RecordJson(const ResultRecord& record) {
   json[kProgramField] = kProgramName;
   json[kVersionField] = record.facts.version;
   json[kZlibVersionField] = record.facts.zlib_version;
-  json["compiler"] = record.facts.compiler;
+  json[kCompilerField] = record.facts.compiler;
   json[kCpuModelField] = record.facts.cpu_model;
   json[kOnlineCpusField] = record.facts.online_cpus;
   json[kThreadsField] = options.threads;
@@ -370,13 +402,13 @@ Json RecordJson(const ResultRecord& record) {
   json[kScoreField] = scored ? Json(spread->median) : Json();
   json["score_text"] = scored ? Json(ScoreText(spread->median)) : Json();
   json[kVerifyField] = options.verify;
-  json["errors"] = options.verify ? Json(all.FailedRounds()) : Json();
+  json[kErrorsField] = options.verify ? Json(all.FailedRounds()) : Json();
   json[kStageMsField] = StageJson(all);
   json[kFormatField] = kResultFormat;
   json[kWorkloadField] = kRoundWorkload;
   json[kInterruptedField] = series.Interrupted();
-  json["signal"] = series.stop_signal != 0 ? Json(SignalName(series.stop_signal)) : Json();
-  json["runs_requested"] = series.runs_requested;
+  json[kSignalField] = series.stop_signal != 0 ? Json(SignalName(series.stop_signal)) : Json();
+  json[kRunsRequestedField] = series.runs_requested;
   json[kHealthField] = record.Clean() ? kClean : kDisturbed;
   json["spread"] = SpreadJson(spread);
   Json runs = Json::array();
@@ -831,4 +863,399 @@ HistoryLineRead ReadHistoryEntry(std::string_view line) {
 
 std::string ComparisonJson(std::span<const ComparedResult> results) {
   return ComparisonListJson(results).dump(2) + "\n";
+}
+
+// The full record's reader: each field read by its writer's name, each
+// wrong field named in one line.
+namespace {
+
+// A field's value, or why it is not one of the kind asked for.
+class RecordReader {
+ public:
+  const std::string& error() const { return error_; }
+
+  bool Fail(const std::string& path, const char* kind) {
+    if (error_.empty()) error_ = SchemaError(path, kind);
+    return false;
+  }
+
+  const nlohmann::json* Field(const nlohmann::json& object, const char* key,
+                              const std::string& path) {
+    if (!object.is_object() || !object.contains(key)) {
+      Fail(path, "present");
+      return nullptr;
+    }
+    return &object[key];
+  }
+
+  template <typename T>
+  bool Read(const nlohmann::json& object, const char* key, const std::string& path, T& value) {
+    const nlohmann::json* field = Field(object, key, path);
+    if (field == nullptr) return false;
+    if constexpr (std::is_same_v<T, bool>) {
+      if (!field->is_boolean()) return Fail(path, "true or false");
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      if (!field->is_string()) return Fail(path, "a text");
+    } else if constexpr (std::is_integral_v<T>) {
+      if (!field->is_number_integer()) return Fail(path, "a whole number");
+      const bool fits =
+          field->is_number_unsigned()
+              ? field->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())
+              : field->get<int64_t>() >= std::numeric_limits<T>::min() &&
+                    field->get<int64_t>() <= std::numeric_limits<T>::max();
+      if (!fits) return Fail(path, "a whole number in range");
+    } else {
+      if (!field->is_number() || !std::isfinite(field->get<double>())) {
+        return Fail(path, "a finite number");
+      }
+    }
+    value = field->get<T>();
+    return true;
+  }
+
+  // A number or null; absent is null too.
+  template <typename T>
+  bool ReadNullable(const nlohmann::json& object, const char* key, const std::string& path,
+                    std::optional<T>& value) {
+    value.reset();
+    if (!object.contains(key) || object[key].is_null()) return true;
+    T figure{};
+    if (!Read(object, key, path, figure)) return false;
+    value = figure;
+    return true;
+  }
+
+  // A list of `size` elements (any size when `size` is npos).
+  const nlohmann::json* List(const nlohmann::json& object, const char* key, const std::string& path,
+                             std::size_t size) {
+    const nlohmann::json* field = Field(object, key, path);
+    if (field == nullptr) return nullptr;
+    if (!field->is_array() || (size != std::string::npos && field->size() != size)) {
+      Fail(path, size == std::string::npos ? "a list" : "a list of one entry per thread");
+      return nullptr;
+    }
+    return field;
+  }
+
+  bool ReadTexts(const nlohmann::json& object, const char* key, const std::string& path,
+                 std::vector<std::string>& texts) {
+    const nlohmann::json* list = List(object, key, path, std::string::npos);
+    if (list == nullptr) return false;
+    for (const nlohmann::json& text : *list) {
+      if (!text.is_string()) return Fail(path, "a list of texts");
+      texts.push_back(text.get<std::string>());
+    }
+    return true;
+  }
+
+ private:
+  std::string error_;
+};
+
+std::string Indexed(const std::string& path, std::size_t index) {
+  return path + "[" + std::to_string(index) + "]";
+}
+
+std::string Member(const std::string& path, const char* key) { return path + "." + key; }
+
+bool ReadFactsAndOptions(const nlohmann::json& json, RecordReader& reader, ResultRecord& record) {
+  MachineFacts& facts = record.facts;
+  RunOptions& options = record.options;
+  return reader.Read(json, kVersionField, kVersionField, facts.version) &&
+         reader.Read(json, kZlibVersionField, kZlibVersionField, facts.zlib_version) &&
+         reader.Read(json, kCompilerField, kCompilerField, facts.compiler) &&
+         reader.Read(json, kCpuModelField, kCpuModelField, facts.cpu_model) &&
+         reader.Read(json, kOnlineCpusField, kOnlineCpusField, facts.online_cpus) &&
+         reader.Read(json, kThreadsField, kThreadsField, options.threads) &&
+         reader.Read(json, kSecondsField, kSecondsField, options.seconds) &&
+         reader.ReadNullable(json, kSeedField, kSeedField, options.seed) &&
+         reader.Read(json, kVerifyField, kVerifyField, options.verify) &&
+         reader.Read(json, kRunsRequestedField, kRunsRequestedField, record.series.runs_requested);
+}
+
+// Each thread's lists of one run: seeds, rounds, elapsed time, score (null
+// when interrupted), round times, the pinned CPU, CPU and wall time.
+bool ReadThreads(const nlohmann::json& run, const std::string& path, RecordReader& reader,
+                 RunResult& result) {
+  const nlohmann::json* seeds =
+      reader.List(run, kSeedsField, Member(path, kSeedsField), std::string::npos);
+  if (seeds == nullptr) return false;
+  const std::size_t count = seeds->size();
+  result.threads.resize(count);
+  const std::string health_path = Member(path, kHealthField);
+  const nlohmann::json* health = reader.Field(run, kHealthField, health_path);
+  if (health == nullptr) return false;
+  const char* lists[] = {kSeedsField,          kRoundsPerThreadField,  kElapsedPerThreadField,
+                         kScorePerThreadField, kRoundMsPerThreadField, kPinnedCpuField};
+  for (const char* key : lists) {
+    if (reader.List(run, key, Member(path, key), count) == nullptr) return false;
+  }
+  for (const char* key : {kThreadCpuMsField, kThreadWallMsField}) {
+    if (reader.List(*health, key, Member(health_path, key), count) == nullptr) return false;
+  }
+  for (std::size_t index = 0; index < count; ++index) {
+    ThreadResult& thread = result.threads[index];
+    const auto item = [&](const nlohmann::json& object, const char* key) {
+      return nlohmann::json{{key, object[key][index]}};
+    };
+    const auto where = [&](const std::string& base, const char* key) {
+      return Indexed(Member(base, key), index);
+    };
+    std::optional<double> score;
+    std::optional<int32_t> pinned;
+    std::optional<double> cpu_ms;
+    if (!reader.Read(item(run, kSeedsField), kSeedsField, where(path, kSeedsField), thread.seed) ||
+        !reader.Read(item(run, kRoundsPerThreadField), kRoundsPerThreadField,
+                     where(path, kRoundsPerThreadField), thread.rounds) ||
+        !reader.Read(item(run, kElapsedPerThreadField), kElapsedPerThreadField,
+                     where(path, kElapsedPerThreadField), thread.elapsed_ms) ||
+        !reader.ReadNullable(item(run, kScorePerThreadField), kScorePerThreadField,
+                             where(path, kScorePerThreadField), score) ||
+        !reader.ReadNullable(item(run, kPinnedCpuField), kPinnedCpuField,
+                             where(path, kPinnedCpuField), pinned) ||
+        !reader.ReadNullable(item(*health, kThreadCpuMsField), kThreadCpuMsField,
+                             where(health_path, kThreadCpuMsField), cpu_ms) ||
+        !reader.Read(item(*health, kThreadWallMsField), kThreadWallMsField,
+                     where(health_path, kThreadWallMsField), thread.wall_ms)) {
+      return false;
+    }
+    thread.interrupted = !score.has_value();
+    thread.score = score.value_or(0.0);
+    thread.pinned_cpu = pinned.value_or(-1);
+    thread.cpu_ms = cpu_ms.value_or(-1.0);
+    thread.round_counter = thread.rounds;
+    const nlohmann::json& times = run[kRoundMsPerThreadField][index];
+    if (!times.is_array()) return reader.Fail(where(path, kRoundMsPerThreadField), "a list");
+    thread.round_ms.reserve(times.size());
+    for (const nlohmann::json& ms : times) {
+      if (!ms.is_number() || !std::isfinite(ms.get<double>())) {
+        return reader.Fail(where(path, kRoundMsPerThreadField), "a list of finite numbers");
+      }
+      thread.round_ms.push_back(ms.get<double>());
+    }
+  }
+  return true;
+}
+
+// The run's mean stage times and failed rounds, which the JSON gives for the
+// whole run, go to its first thread.
+bool ReadRunTotals(const nlohmann::json& run, const std::string& path, RecordReader& reader,
+                   RunResult& result) {
+  const std::string stages_path = Member(path, kStageMsField);
+  const nlohmann::json* stages = reader.Field(run, kStageMsField, stages_path);
+  if (stages == nullptr) return false;
+  std::optional<int32_t> errors;
+  if (!reader.ReadNullable(run, kErrorsField, Member(path, kErrorsField), errors)) return false;
+  if (result.threads.empty()) return true;
+  const double rounds = static_cast<double>(result.TotalRounds());
+  for (int stage = 0; stage < kRoundStageCount; ++stage) {
+    const std::string name(StageName(static_cast<RoundStage>(stage)));
+    double mean = 0.0;
+    if (!reader.Read(*stages, name.c_str(), Member(stages_path, name.c_str()), mean)) return false;
+    result.threads.front().stage_ms[static_cast<std::size_t>(stage)] = mean * rounds;
+  }
+  result.threads.front().mismatched_rounds = errors.value_or(0);
+  return true;
+}
+
+bool ReadHealth(const nlohmann::json& run, const std::string& path, std::size_t threads,
+                RecordReader& reader, RunRecord& record) {
+  const std::string health_path = Member(path, kHealthField);
+  const nlohmann::json& health = run[kHealthField];
+  std::string verdict;
+  if (!reader.Read(health, kVerdictField, Member(health_path, kVerdictField), verdict)) {
+    return false;
+  }
+  if (verdict != kClean && verdict != kDisturbed) {
+    return reader.Fail(Member(health_path, kVerdictField), "\"clean\" or \"disturbed\"");
+  }
+  record.verdict.clean = verdict == kClean;
+  HealthFigures& figures = record.health;
+  const std::string shares_path = Member(health_path, kThreadCpuShareField);
+  const nlohmann::json* shares = reader.List(health, kThreadCpuShareField, shares_path, threads);
+  if (shares == nullptr ||
+      !reader.ReadTexts(health, kReasonsField, Member(health_path, kReasonsField),
+                        record.verdict.reasons) ||
+      !reader.ReadTexts(health, kUncheckedField, Member(health_path, kUncheckedField),
+                        record.verdict.unchecked)) {
+    return false;
+  }
+  for (std::size_t index = 0; index < threads; ++index) {
+    std::optional<double> share;
+    if (!reader.ReadNullable(nlohmann::json{{kThreadCpuShareField, (*shares)[index]}},
+                             kThreadCpuShareField, Indexed(shares_path, index), share)) {
+      return false;
+    }
+    figures.thread_cpu_share.push_back(share);
+  }
+  if (!reader.ReadNullable(health, kOtherBusyField, Member(health_path, kOtherBusyField),
+                           figures.other_busy_cpus) ||
+      !reader.ReadNullable(health, kStealField, Member(health_path, kStealField),
+                           figures.steal_share) ||
+      !reader.ReadNullable(health, kThrottleField, Member(health_path, kThrottleField),
+                           figures.throttle_events) ||
+      !reader.ReadNullable(health, kDriftField, Member(health_path, kDriftField), figures.drift)) {
+    return false;
+  }
+  if (health.contains(kClockField) && !health[kClockField].is_null()) {
+    const std::string clock_path = Member(health_path, kClockField);
+    const nlohmann::json& clock = health[kClockField];
+    ClockRange range;
+    if (!reader.Read(clock, kMinField, Member(clock_path, kMinField), range.min_mhz) ||
+        !reader.Read(clock, kMedianField, Member(clock_path, kMedianField), range.median_mhz) ||
+        !reader.Read(clock, kMaxField, Member(clock_path, kMaxField), range.max_mhz) ||
+        !reader.Read(clock, kSamplesField, Member(clock_path, kSamplesField), range.samples)) {
+      return false;
+    }
+    figures.clock = range;
+  }
+  return true;
+}
+
+bool ReadRuns(const nlohmann::json& json, RecordReader& reader, SeriesResult& series) {
+  const nlohmann::json* runs = reader.List(json, kRunsField, kRunsField, std::string::npos);
+  if (runs == nullptr) return false;
+  for (std::size_t index = 0; index < runs->size(); ++index) {
+    const nlohmann::json& run = (*runs)[index];
+    const std::string path = Indexed(kRunsField, index);
+    if (!run.is_object()) return reader.Fail(path, "an object");
+    RunRecord record;
+    if (!ReadThreads(run, path, reader, record.result) ||
+        !ReadRunTotals(run, path, reader, record.result) ||
+        !ReadHealth(run, path, record.result.threads.size(), reader, record)) {
+      return false;
+    }
+    series.runs.push_back(std::move(record));
+  }
+  return true;
+}
+
+// "SIGINT", "SIGTERM" or "signal N", as SignalName writes them.
+bool ReadSignal(const nlohmann::json& json, RecordReader& reader, SeriesResult& series) {
+  bool interrupted = false;
+  if (!reader.Read(json, kInterruptedField, kInterruptedField, interrupted)) return false;
+  if (!interrupted) return true;
+  std::string name;
+  if (!reader.Read(json, kSignalField, kSignalField, name)) return false;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    if (name == SignalName(signal)) series.stop_signal = signal;
+  }
+  constexpr std::string_view kOther = "signal ";
+  if (series.stop_signal == 0 && name.starts_with(kOther)) {
+    const std::string_view digits = std::string_view(name).substr(kOther.size());
+    int signal = 0;
+    const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), signal);
+    if (parsed.ec == std::errc() && parsed.ptr == digits.data() + digits.size() && signal > 0) {
+      series.stop_signal = signal;
+    }
+  }
+  if (series.stop_signal == 0) return reader.Fail(kSignalField, "a signal's name");
+  return true;
+}
+
+bool ReadPerCore(const nlohmann::json& json, RecordReader& reader, ResultRecord& record) {
+  record.options.per_core = json.contains(kPerCoreField);
+  record.options.runs = record.series.runs_requested;
+  if (!record.options.per_core) return true;
+  const nlohmann::json* list = reader.List(json, kPerCoreField, kPerCoreField, std::string::npos);
+  if (list == nullptr) return false;
+  for (std::size_t index = 0; index < list->size(); ++index) {
+    const std::string path = Indexed(kPerCoreField, index);
+    CoreScore core;
+    const nlohmann::json* runs =
+        reader.List((*list)[index], kRunsField, Member(path, kRunsField), std::string::npos);
+    if (runs == nullptr ||
+        !reader.Read((*list)[index], kCpuField, Member(path, kCpuField), core.cpu) ||
+        !reader.Read((*list)[index], kScoreField, Member(path, kScoreField), core.score)) {
+      return false;
+    }
+    record.options.runs = static_cast<int32_t>(runs->size());
+    record.per_core.push_back(core);
+  }
+  return true;
+}
+
+// "2026-12-13T05:30:12Z", as SavedAtText writes it.
+// A UTC time as the writer gives it ("2026-12-13T05:30:12Z"), or nothing.
+std::optional<std::time_t> UtcTime(const std::string& text) {
+  std::tm utc{};
+  const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
+  if (end == nullptr || *end != '\0') return std::nullopt;
+  return timegm(&utc);
+}
+
+bool ReadSavedAt(const nlohmann::json& json, RecordReader& reader, ResultRecord& record) {
+  if (!json.contains(kSavedAtField)) return true;
+  std::string text;
+  if (!reader.Read(json, kSavedAtField, kSavedAtField, text)) return false;
+  record.saved_at = UtcTime(text);
+  if (!record.saved_at) return reader.Fail(kSavedAtField, "a UTC time");
+  return true;
+}
+
+// Which program made the result, and where and when it ran.
+bool ReadNewerFields(const nlohmann::json& json, RecordReader& reader, LoadedRecord& loaded) {
+  if (json.contains(kSourceField) &&
+      !reader.Read(json, kSourceField, kSourceField, loaded.source)) {
+    return false;
+  }
+  ResultRecord& record = loaded.record;
+  record.source = loaded.source == kWindowSource ? RunSource::kWindow : RunSource::kCommand;
+  std::string started_at;
+  ReadWhereAndWhen(json, started_at, record.host);
+  if (!started_at.empty()) {
+    record.started_at = UtcTime(started_at);
+    if (!record.started_at) return reader.Fail(kStartedAtField, "a UTC time");
+  }
+  loaded.host = record.host.name;
+  return true;
+}
+
+}  // namespace
+
+LoadedRecord ParseResultRecord(std::string_view text) {
+  return RecordOf(ParseJsonInput(text, JsonDetail::kWhole));
+}
+
+LoadedRecord RecordOf(const JsonInput& input) {
+  LoadedRecord loaded;
+  const nlohmann::json& json = input.value;
+  if (!input.error.empty()) {
+    loaded.error = input.error;
+    return loaded;
+  }
+  if (loaded.error = IdentityError(json); !loaded.error.empty()) return loaded;
+  if (loaded.error = CheckResult(json); !loaded.error.empty()) return loaded;
+  RecordReader reader;
+  ResultRecord& record = loaded.record;
+  if (!ReadFactsAndOptions(json, reader, record) || !ReadRuns(json, reader, record.series) ||
+      !ReadSignal(json, reader, record.series) || !ReadPerCore(json, reader, record) ||
+      !ReadSavedAt(json, reader, record) || !ReadNewerFields(json, reader, loaded)) {
+    loaded.error = reader.error();
+  }
+  return loaded;
+}
+
+std::optional<HistoryRun> ParseHistoryRun(std::string_view line) {
+  const JsonInput input = ParseJsonInput(line);
+  const nlohmann::json& json = input.value;
+  if (!input.error.empty() || !IdentityError(json).empty() || !CheckResult(json).empty()) {
+    return std::nullopt;
+  }
+  HistoryRun run;
+  RecordReader reader;
+  ResultRecord saved;
+  LoadedRecord newer;
+  if (!ReadSavedAt(json, reader, saved) || !ReadNewerFields(json, reader, newer) ||
+      !reader.Read(json, kCpuModelField, kCpuModelField, run.cpu_model) ||
+      !reader.Read(json, kThreadsField, kThreadsField, run.threads) ||
+      !reader.ReadNullable(json, kScoreField, kScoreField, run.score)) {
+    return std::nullopt;
+  }
+  run.saved_at = saved.saved_at;
+  run.source = newer.source;
+  run.host = newer.host;
+  run.clean = HealthText(json) == kClean;
+  run.per_core = json.contains(kPerCoreField);
+  return run;
 }

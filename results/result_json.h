@@ -61,6 +61,44 @@ LoadedResult ResultOf(const JsonInput& input, std::string label);
 // One line of the history, or nothing when it is damaged (see
 // ReadHistoryEntry); fields the listing cannot use are left empty. `number`
 // is left 0.
+
+// The whole record a result's JSON holds, read back: every run with each
+// thread's round times, stage times and health figures, the verdict and its
+// reasons, the facts, the options, the per-core list and "saved_at". What
+// the JSON gives only as a figure of a run (its stage times, its failed
+// rounds) goes to the run's first thread, so the record writes the same JSON
+// again.
+struct LoadedRecord {
+  ResultRecord record;
+  // Fields of newer results that the record does not hold yet: "window" or
+  // "command" (a result without one came from the command), and the host
+  // name (empty when not given).
+  std::string source = "command";
+  std::string host;
+  std::string error;  // one line, as ParseResult's, when not empty
+};
+LoadedRecord ParseResultRecord(std::string_view text);
+// The same from JSON read within bounds, round times kept
+// (results/json_input.h).
+LoadedRecord RecordOf(const JsonInput& input);
+
+// What a picture of the history needs from one saved line, read without
+// its round times (a history of a thousand one-minute runs holds hundreds of
+// megabytes of them).
+struct HistoryRun {
+  int32_t number = 0;  // "@N"; left 0, for the caller to set
+  std::optional<std::time_t> saved_at;
+  std::optional<double> score;  // none for a run that claims no score
+  bool clean = false;           // its health verdict was "clean"
+  std::string source = "command";
+  std::string host;  // empty when not given
+  std::string cpu_model;
+  int32_t threads = 0;
+  bool per_core = false;
+};
+// Nothing when `line` is not a result of ours.
+std::optional<HistoryRun> ParseHistoryRun(std::string_view line);
+
 std::optional<HistoryEntry> ParseHistoryEntry(std::string_view line);
 
 // What judging a fleet needs from one result: its host, group, runs (each

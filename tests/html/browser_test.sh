@@ -99,8 +99,8 @@ declare -A expected=(
   [broken]='3 values were not a finite number|No values to draw.|400.0|12.5'
 )
 
-# The background at the top left corner: the page's light or dark colour.
-background() { convert "$1" -format '%[pixel:p{2,2}]' info:; }
+# shellcheck source=tests/html/page_checks.sh
+. "$here/page_checks.sh"
 
 # dom_holds <page> <DOM file> <how>: the DOM has the page's numbers and no
 # script, NaN or infinity.
@@ -132,19 +132,9 @@ for page in run cores comparison history broken; do
     cat "$work/$page.console" >&2
   fi
   dom_holds "$page" "$work/$page.dom" "scripts off"
-  for view in light:1280x900 dark:1280x900 phone:390x844; do
-    name=${view%%:*}
-    size=${view#*:}
-    shot="$work/$page-$name.png"
-    [ -s "$shot" ] || { fail "$page: no screenshot ($name)"; continue; }
-    read -r width height colours <<<"$(identify -format '%w %h %k' "$shot")"
-    [ "${width}x$height" = "$size" ] || fail "$page: screenshot of ${width}x$height, not $size ($name)"
-    # A blank page has one colour; text, lines and bars give hundreds.
-    [ "$colours" -ge 50 ] || fail "$page: the screenshot has only $colours colours ($name)"
-    case "$name:$(background "$shot")" in
-      light:srgb\(255,255,255\) | phone:srgb\(255,255,255\) | dark:srgb\(20,24,28\)) ;;
-      *) fail "$page: the $name screenshot's background is $(background "$shot")" ;;
-    esac
+  for view in light:1280x900:light dark:1280x900:dark phone:390x844:light; do
+    IFS=: read -r name size scheme <<<"$view"
+    check_screenshot "$page" "$work/$page-$name.png" "$size" "$scheme" "$name"
   done
 done
 

@@ -7,15 +7,9 @@ readonly skip=77
 sample_pages=$1
 here=$(dirname "$0")
 
-# The system's python3 holds Debian's html5lib; a python3 earlier in PATH
-# (a virtual environment) may not.
-python=""
-for candidate in /usr/bin/python3 python3; do
-  if "$candidate" -c 'import html5lib' 2>/dev/null; then
-    python=$candidate
-    break
-  fi
-done
+# shellcheck source=tests/html/page_checks.sh
+. "$here/page_checks.sh"
+python=$(html5lib_python)
 if [ -z "$python" ]; then
   echo "skipped: no python3 with html5lib (Debian: python3-html5lib)"
   exit $skip
