@@ -61,7 +61,9 @@ std::optional<SpeedSummary> SummariseSpeed(std::span<const SpeedReading> reading
       summary.slice_speeds.push_back(std::nullopt);
       continue;
     }
-    medians.push_back(PercentileOf(values, 50.0));
+    // A probe that the scheduler interrupted reads low, never high: the
+    // fastest probe of a slice is the speed the core had there.
+    medians.push_back(*std::max_element(values.begin(), values.end()));
     summary.slice_speeds.push_back(medians.back());
   }
   summary.median = PercentileOf(all, 50.0);

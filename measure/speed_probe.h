@@ -45,15 +45,16 @@ constexpr double kMinSpeedDropCostShare = 0.01;
 // maximum, so that one lucky slice does not set it.
 constexpr double kTopSpeedPercentile = 90.0;
 
-// The effective speed over a run: the median probe of each slice, and over
-// the whole run the median of every probe and the lowest slice.
+// The effective speed over a run: the fastest probe of each slice (a probe
+// that the scheduler interrupted reads low, never high), and over the whole
+// run the median of every probe and the lowest slice.
 struct SpeedSummary {
-  // The median of each of `slices` equal slices of the run; absent for a
-  // slice that holds no probe.
+  // The fastest probe of each of `slices` equal slices of the run; absent
+  // for a slice that holds no probe.
   std::vector<std::optional<double>> slice_speeds;
   double median = 0.0;  // of every probe, additions per ns
-  double lowest = 0.0;  // the lowest slice median
-  double top = 0.0;     // kTopSpeedPercentile of the slice medians
+  double lowest = 0.0;  // the lowest slice
+  double top = 0.0;     // kTopSpeedPercentile of the slices
   double slice_ms = 0.0;
 };
 

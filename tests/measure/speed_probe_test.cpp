@@ -77,6 +77,26 @@ TEST(FindSpeedDrops, ShareAndDurationJustBelowAndJustAbove) {
   }
 }
 
+// A probe the scheduler interrupted reads low; the other probes of its slice
+// show the core's speed, so a busy machine's interrupted probes make no drop.
+// A drop that slows every probe of its slices still shows.
+TEST(FindSpeedDrops, InterruptedProbesAreNoDrop) {
+  std::vector<SpeedReading> readings = Readings(10000.0, 0.0, 0.0, 1.0);
+  // Every other probe from 2 s to 4 s interrupted, reading a quarter.
+  for (SpeedReading& reading : readings) {
+    const auto at = static_cast<int>(reading.at_ms);
+    if (at >= 2000 && at < 4000 && at % 100 == 25) reading.additions_per_ns = kFullSpeed * 0.25;
+  }
+  std::optional<SpeedSummary> summary = SummariseSpeed(readings, 10000.0, 40);
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_TRUE(FindSpeedDrops(*summary).empty());
+  EXPECT_DOUBLE_EQ(summary->lowest, kFullSpeed);
+
+  summary = SummariseSpeed(Readings(10000.0, 2000.0, 2000.0, 0.25), 10000.0, 40);
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(FindSpeedDrops(*summary).size(), 1u);
+}
+
 TEST(FindSpeedDrops, ASliceWithoutProbesDoesNotBreakADrop) {
   std::vector<SpeedReading> readings = Readings(10000.0, 3000.0, 1000.0, 0.8);
   std::erase_if(readings, [](const SpeedReading& r) { return r.at_ms > 3250 && r.at_ms < 3500; });
