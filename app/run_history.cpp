@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "bench/timed_rounds.h"
+#include "measure/host_facts.h"
 #include "measure/runner.h"
 #include "measure/system_info.h"
 #include "results/history.h"
@@ -106,7 +107,9 @@ void WriteRecord(const WindowRun& run, const HistoryLocation& location) {
   if (!location.error.empty() || !MayAppendTo(location.file)) return;
   const MachineFacts facts{ProgramVersion(), ZlibVersionText(), CompilerText(),
                            CpuModel(kSystemRoot), OnlineCpuCount()};
-  AppendWithoutSizeSignal(location.file, HistoryLine(WindowRecord(run, facts), std::time(nullptr)));
+  ResultRecord record = WindowRecord(run, facts);
+  record.host = ReadHostFacts([](const char* name) -> const char* { return std::getenv(name); });
+  AppendWithoutSizeSignal(location.file, HistoryLine(record, std::time(nullptr)));
 }
 
 void WaitForSave(Recorder& recorder) {
@@ -157,6 +160,7 @@ void EndRun(Recorder& recorder) {
 void StartRun(Recorder& recorder, int32_t seed) {
   WindowRun& run = recorder.run.emplace();
   run.seed = seed;
+  run.started_at = std::time(nullptr);
   run.round_ms.reserve(kRoundTimeCapacity);
   run.before = TakeHealthSnapshot(kSystemRoot);
   recorder.sampler.emplace(kSystemRoot);
@@ -254,5 +258,6 @@ ResultRecord WindowRecord(const WindowRun& run, const MachineFacts& facts) {
   result.series.runs.push_back(std::move(record));
   result.series.window_closed = !run.finished;
   result.source = RunSource::kWindow;
+  result.started_at = run.started_at;
   return result;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "measure/health.h"
@@ -53,6 +54,7 @@ struct WindowRun {
   HealthSnapshot before;
   HealthSnapshot after;
   std::vector<double> clock_mhz;
+  std::time_t started_at = 0;  // the wall clock at the run's start
 };
 
 // The record the window saves for `run`: one thread, 60 s, no seed, the

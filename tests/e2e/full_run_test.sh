@@ -100,3 +100,5 @@ wait_for_exit 10
 [ "$(history_lines)" = 1 ] || fail "$(history_lines) history lines after one run, not 1"
 check_last_history_line "r['score_text'] == '$score' and r['rounds'] == $rounds and not r['interrupted']" \
   "the history line does not hold the run the window showed"
+check_last_history_line "r['host']['name'] == '$(hostname)' and r['started_at'] is not None" \
+  "the history line does not say where and when the window's run was made"
