@@ -370,8 +370,10 @@ void WriteComparisonSection(html::Writer& out, std::span<const ComparedResult> r
           "test: two-sided Mann–Whitney U over {} and {} runs, p = {} (a verdict needs p below {})",
           comparison.first_runs, comparison.runs, html::FormatNumber(comparison.p_value, 4),
           html::FormatNumber(kRankSignificance, 2)));
-    } else if (rule.judgement != Judgement::kInconclusive &&
-               rule.judgement != Judgement::kNotComparable) {
+    } else if (rule.judgement == Judgement::kInconclusive ||
+               rule.judgement == Judgement::kNotComparable) {
+      verdict.reasons.push_back("test: none made, for the reason above");
+    } else {
       verdict.reasons.push_back(
           fmt::format("test: the difference against {} ({}), with fewer than {} runs a side",
                       Percent(rule.resolvable), rule.resolvable_by, kRankMinRuns));

@@ -68,7 +68,12 @@ lines = []
 for i in range(40):
     line = dict(base)
     line["saved_at"] = f"2026-{1 + i // 4:02d}-{1 + 7 * (i % 4):02d}T10:{i:02d}:00Z"
-    line["score"] = round(base["score"] * (1 + 0.01 * ((i * 37) % 11 - 5)), 4)
+    # Every run scaled alike, so the score stays the median of the runs'.
+    factor = 1 + 0.01 * ((i * 37) % 11 - 5)
+    line["runs"] = [dict(run, score=run["score"] * factor) for run in base["runs"]]
+    scores = sorted(run["score"] for run in line["runs"])
+    middle = len(scores) // 2
+    line["score"] = scores[middle] if len(scores) % 2 else (scores[middle - 1] + scores[middle]) / 2
     line["source"] = "window" if i % 3 == 0 else "command"
     line["health"] = "disturbed" if i % 7 == 0 else "clean"
     lines.append(json.dumps(line))
@@ -84,21 +89,29 @@ hostile='x<b>hostile&.json'
 import json, sys
 result = json.load(open(sys.argv[1], encoding="utf-8"))
 result["cpu_model"] = "<script>alert(1)</script>"
-result["host"] = "<script>alert(1)</script> & co"
+result["host"]["name"] = "<script>alert(1)</script> & co"
 json.dump(result, open(sys.argv[2], "w", encoding="utf-8"))
 PY
 run hostile 0 "$bench" report --html hostile.html "$hostile"
 
-expect() { "$python" "$here/report_expected.py" "$@" || fail "report_expected.py $*"; }
+# expect <page> <kind> <file>...: the texts the page must hold, from the
+# JSON; a failure of report_expected.py fails the test here, not in a
+# subshell where it would be lost.
 declare -A expected
-expected[one]=$(expect run one.json)
-expected[runs-run]=$(expect run runs.json)
-expected[runs]=$(expect run runs.json)
-expected[cores]=$(expect cores cores.json)
-expected[comparison]=$(expect comparison one.json runs.json)
-expected[history]=$(expect history "$history_file")
-expected[hostile]="$(expect hostile "$hostile")
-x&lt;b&gt;hostile&amp;.json"
+expect() {
+  local page=$1
+  shift
+  expected[$page]=$("$python" "$here/report_expected.py" "$@") || fail "report_expected.py $*"
+  [ -n "${expected[$page]}" ] || fail "$page: no texts to look for"
+}
+expect one run one.json
+expect runs-run run runs.json
+expect runs run runs.json
+expect cores cores cores.json
+expect comparison comparison one.json runs.json
+expect history history "$history_file"
+expect hostile hostile "$hostile"
+expected[hostile]+=$'\nx&lt;b&gt;hostile&amp;.json'
 
 dom_holds() {
   local page=$1 dom=$2 how=$3 line alternatives found text

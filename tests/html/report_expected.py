@@ -102,7 +102,7 @@ def main(argv):
     elif kind == "history":
         lines = history_texts(files[0])
     elif kind == "hostile":
-        lines = [text(results[0]["cpu_model"]), text(results[0]["host"])]
+        lines = [text(results[0]["cpu_model"]), text(results[0]["host"]["name"])]
     else:
         print(f"unknown kind {kind}", file=sys.stderr)
         return 2
