@@ -2,17 +2,19 @@
 # The contributor's loop after a change: builds the release preset and runs
 # its unit and widget tests, those that neither keep a CPU busy
 # (RESOURCE_LOCK cpu, RUN_SERIAL) nor start a display, a package build or
-# Slurm, two at a time. scripts/test.sh stays the whole check. Uses ccache
-# when it is installed, so that a build after a small change recompiles
-# little.
+# Slurm, two at a time. scripts/test.sh stays the whole check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# The preset takes ZORVANDI_WERROR from the environment; when it is not set,
+# the build keeps the choice it was configured with (scripts/test.sh on CI
+# sets it), so that the loop never recompiles everything for it.
+cache=build/release/CMakeCache.txt
+if [ -z "${ZORVANDI_WERROR:-}" ] && [ -f "$cache" ]; then
+  ZORVANDI_WERROR=$(sed -n 's/^ZORVANDI_WERROR:[A-Z]*=//p' "$cache")
+  export ZORVANDI_WERROR
 fi
-cmake --preset release "${launcher[@]}" >/dev/null
+cmake --preset release >/dev/null
 cmake --build --preset release
 
 # The tests by their own properties: ctest's list of them, in JSON.
