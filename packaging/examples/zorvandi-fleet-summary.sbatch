@@ -4,6 +4,12 @@
 # it to start after that job with afterany, so that it runs even when some
 # nodes failed (afterok would cancel it then) and lists those as missing.
 #
+# The job succeeds once it has reported, whatever the report found: the
+# fleet's own exit status (0 nothing flagged, 4 a host or core flagged,
+# others as zorvandi-bench documents) is its last line and is written alone
+# to RESULTS_FOLDER/zorvandi-fleet-<fleet job>.status, where scripts read it.
+# The job fails only when it could not report.
+#
 #   sbatch --dependency=afterany:<fleet job> zorvandi-fleet-summary.sbatch <folder> <fleet job>
 #
 #SBATCH --job-name=zorvandi-fleet-summary
@@ -42,4 +48,18 @@ fi
 
 expect=()
 for node in "${expected[@]}"; do expect+=(--expect "$node"); done
-exec "${ZORVANDI_BENCH:-zorvandi-bench}" fleet "${expect[@]}" "${results[@]}"
+"${ZORVANDI_BENCH:-zorvandi-bench}" fleet "${expect[@]}" "${results[@]}"
+status=$?
+case $status in
+  0) meaning="nothing was flagged" ;;
+  4) meaning="a host or core was flagged" ;;
+  6) meaning="something could not be judged" ;;
+  *)
+    echo "fleet status: $status (the report failed)"
+    exit "$status"
+    ;;
+esac
+echo "$status" >"$folder/.zorvandi-fleet-$fleet_job.status.tmp" &&
+  mv "$folder/.zorvandi-fleet-$fleet_job.status.tmp" "$folder/zorvandi-fleet-$fleet_job.status" ||
+  exit 1
+echo "fleet status: $status ($meaning)"

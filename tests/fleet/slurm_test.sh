@@ -140,7 +140,7 @@ InactiveLimit=0
 KillWait=5
 MinJobAge=600
 NodeName=$node NodeHostname=$host $hardware State=UNKNOWN
-PartitionName=test Nodes=$node Default=YES MaxTime=10 State=UP
+PartitionName=test Nodes=$node Default=YES MaxTime=60 State=UP
 EOF
   export SLURM_CONF=$work/slurm.conf
 }
@@ -188,6 +188,12 @@ jobs_started=("$fleet_job" "$summary_job")
 [ "$(job_field "$summary_job" Dependency)" = "afterany:$fleet_job(unfulfilled)" ] ||
   fail "the summary job does not wait for the fleet job with afterany: $(job_field "$summary_job" Dependency)"
 [ "$(job_field "$summary_job" JobState)" = PENDING ] || fail "the summary job did not wait"
+# Time limits the scheduler can plan with: one 1 s run and 10 minutes for
+# starting and saving; the summary's own 10 minutes.
+[ "$(job_field "$fleet_job" TimeLimit)" = 00:11:00 ] ||
+  fail "the fleet job's time limit is $(job_field "$fleet_job" TimeLimit), not 00:11:00"
+[ "$(job_field "$summary_job" TimeLimit)" = 00:10:00 ] ||
+  fail "the summary job's time limit is $(job_field "$summary_job" TimeLimit), not 00:10:00"
 scontrol release "$fleet_job" || abort "cannot release the fleet job"
 
 timeout=90
@@ -285,6 +291,25 @@ grep -q "^$(hostname) *$node " "$summary_out" || fail "the report has no row for
 grep -Eq "too small to judge \([01] (undisturbed )?hosts?, at least 5 needed\)" "$summary_out" ||
   fail "the report does not say the group is too small to judge"
 grep -q "^missing" "$summary_out" && fail "the report calls an expected host missing"
+# The summary job succeeded because it reported; the fleet's own status is
+# its last line and the content of the status file.
+"$bench" fleet --expect "$node" "$result" >/dev/null 2>&1
+fleet_status=$?
+status_file=$results/zorvandi-fleet-$fleet_job.status
+[ "$(cat "$status_file" 2>/dev/null)" = "$fleet_status" ] ||
+  fail "$status_file holds '$(cat "$status_file" 2>/dev/null)', not the fleet's status $fleet_status"
+[[ $(tail -n 1 "$summary_out") == "fleet status: $fleet_status ("*")" ]] ||
+  fail "the summary's last line is not the fleet status: $(tail -n 1 "$summary_out")"
+
+# An --time among the sbatch options wins over the script's own; the job is
+# only submitted, held and cancelled.
+held=$(ZORVANDI_BENCH=$bench bash "$examples/zorvandi-fleet-submit" -N 1 --hold --time=7 \
+  "$work/held" 2>&1) || abort "zorvandi-fleet-submit failed: $held"
+[[ $held =~ fleet\ job\ ([0-9]+),\ summary\ job\ ([0-9]+) ]] || abort "no job ids in: $held"
+jobs_started+=("${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}")
+[ "$(job_field "${BASH_REMATCH[1]}" TimeLimit)" = 00:07:00 ] ||
+  fail "--time=7 did not win: $(job_field "${BASH_REMATCH[1]}" TimeLimit)"
+scancel "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
 
 echo "done in $((($(date +%s%N) - started_ns) / 1000000)) ms"
 [ "$failures" -eq 0 ] || exit 1
