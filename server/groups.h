@@ -14,7 +14,7 @@
 std::string NormalisedCpuModel(std::string_view model);
 
 // The group's key, as the API names it: printable ASCII without "/", "?",
-// "#", "%" or blanks, e.g. "intel-core-i7-8700:x86_64:1t:whole:w1:0.1.0:metal".
+// "#", "%" or blanks, e.g. "intel-core-i7-8700:x86_64:1t:whole:zorvandi-round_1:0.1.0:metal".
 std::string GroupKeyOf(const StoredResult& result);
 
 // The group's row as a backend creates it for the group's first result

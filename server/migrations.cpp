@@ -21,7 +21,7 @@ namespace {
   "hypervisor INTEGER,"                               \
   "threads INTEGER NOT NULL,"                         \
   "per_core INTEGER NOT NULL,"                        \
-  "workload INTEGER NOT NULL,"                        \
+  "workload TEXT NOT NULL,"                        \
   "version TEXT NOT NULL,"                            \
   "compiler TEXT NOT NULL,"                           \
   "score DOUBLE PRECISION NOT NULL,"                  \
@@ -38,7 +38,7 @@ namespace {
   "architecture TEXT NOT NULL,"                       \
   "threads INTEGER NOT NULL,"                         \
   "per_core INTEGER NOT NULL,"                        \
-  "workload INTEGER NOT NULL,"                        \
+  "workload TEXT NOT NULL,"                        \
   "version TEXT NOT NULL,"                            \
   "hypervisor INTEGER,"                               \
   "result_count BIGINT NOT NULL,"                     \

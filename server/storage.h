@@ -28,7 +28,7 @@ struct StoredResult {
   std::optional<bool> hypervisor;   // none: unknown
   int32_t threads = 1;
   bool per_core = false;
-  int32_t workload = 0;  // the round's workload id
+  std::string workload;  // the round's workload, e.g. "zorvandi-round/1"
   std::string version;   // the program's
   std::string compiler;
   double score = 0;
@@ -58,7 +58,7 @@ struct GroupSummary {
   std::string architecture;
   int32_t threads = 1;
   bool per_core = false;
-  int32_t workload = 0;
+  std::string workload;
   std::string version;
   std::optional<bool> hypervisor;
   int64_t count = 0;              // results shown, disturbed ones included
