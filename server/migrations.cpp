@@ -31,7 +31,7 @@ namespace {
   "reasons TEXT NOT NULL,"                                               \
   "effective_speed DOUBLE PRECISION,"                                    \
   "ran_on TEXT NOT NULL);"                                               \
-  "CREATE INDEX results_by_group ON results (group_key, hidden, score);" \
+  "CREATE INDEX results_by_group ON results (group_key, hidden, score, verdict);" \
   "CREATE TABLE groups ("                                                \
   "group_key TEXT PRIMARY KEY,"                                          \
   "cpu_model TEXT NOT NULL,"                                             \
