@@ -211,8 +211,9 @@ TEST_F(SlowClientTest, ATricklingClientHoldsNoWorkerAndMeetsTheDeadline) {
       RawClient client(server.port());
       if (!client.connected()) return;
       const auto start = Clock::now();
-      client.Send("POST /api/v1/results HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                  "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n");
+      client.Send(
+          "POST /api/v1/results HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+          "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n");
       // Bounded: 40 bytes, 8 s, unless cut off before.
       for (int i = 0; i < 40 && client.Send("{"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
