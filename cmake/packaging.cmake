@@ -115,7 +115,11 @@ hundredth of the rounds.
 
 zorvandi-bench runs the same round without a window, on one or more threads,
 for servers, machine comparisons and overclock tests. It can check every
-round's result and report the score as JSON.")
+round's result and report the score as JSON.
+
+zorvandi-server keeps results uploaded by zorvandi-bench (in SQLite, or in
+PostgreSQL for several servers) and answers where a score stands among
+machines of the same CPU. It stores no host, user or address.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
