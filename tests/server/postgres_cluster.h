@@ -42,6 +42,13 @@ class PostgresCluster {
   const std::string& Address() const { return address_; }
   const std::string& Folder() const { return folder_; }
 
+  // Another empty database in the cluster, `name` of lower-case letters,
+  // digits and _; its address, or "" (and Message() says why).
+  std::string NewDatabase(const std::string& name) {
+    const Outcome made = Run("newdb " + Quoted(folder_) + " " + Quoted(name));
+    return made.ok ? Trimmed(made.out) : std::string();
+  }
+
   // Stops the cluster (fast shutdown: open connections are cut) keeping its
   // data, and starts it again; each says whether it worked.
   bool Stop() {

@@ -5,6 +5,7 @@
 #
 #   postgres_cluster.sh create        make, start, and print the cluster's folder
 #   postgres_cluster.sh uri DIR       the libpq address of its database
+#   postgres_cluster.sh newdb DIR NAME  make another, empty database; its address
 #   postgres_cluster.sh stop DIR      stop it (fast shutdown), data kept
 #   postgres_cluster.sh start DIR     start it again on the same data
 #   postgres_cluster.sh remove DIR    stop it if it runs, and delete the folder
@@ -98,6 +99,16 @@ case "$command" in
     dir=$(checked_dir "${2:-}")
     echo "postgresql:///$database?host=$dir/socket&user=$role"
     ;;
+  newdb)
+    dir=$(checked_dir "${2:-}")
+    name=${3:?the database name is missing}
+    [[ $name =~ ^[a-z][a-z0-9_]*$ ]] || {
+      echo "A database name is lower-case letters, digits and _." >&2
+      exit 2
+    }
+    as_owner "$bin/createdb" -h "$dir/socket" -U "$role" "$name"
+    echo "postgresql:///$name?host=$dir/socket&user=$role"
+    ;;
   stop)
     dir=$(checked_dir "${2:-}")
     as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null
@@ -112,7 +123,7 @@ case "$command" in
     rm -rf "$dir"
     ;;
   *)
-    echo "usage: $0 create | uri DIR | stop DIR | start DIR | remove DIR" >&2
+    echo "usage: $0 create | uri DIR | newdb DIR NAME | stop DIR | start DIR | remove DIR" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The results server under load, with wrk on loopback: not a test, a
+# measurement to report (docs/server-load.md says how to read it).
+#
+#   benchmarks/server_load.sh [BUILD_DIR] [sqlite|postgresql|both]
+#
+# For each database: a fresh one (a temporary SQLite file, or a throwaway
+# PostgreSQL 15 cluster from tests/server/postgres_cluster.sh) filled with
+# 100,000 made-up results (benchmarks/server_load_population.h), the real
+# zorvandi-server on 127.0.0.1 with its rate limits raised out of the way,
+# then wrk: standing queries of the stored groups at varied scores, and
+# uploads of results it has not seen; the requests per second with median
+# and 99th-percentile latency, and the server's peak resident memory
+# (VmHWM). Everything it made is removed at the end.
+#
+# ZORVANDI_LOAD_RESULTS (100000), ZORVANDI_LOAD_SECONDS (10, each wrk run),
+# ZORVANDI_LOAD_CONNECTIONS (16), ZORVANDI_LOAD_WRK_THREADS (1) and
+# ZORVANDI_LOAD_SERVER_THREADS (the server's default when unset) change it.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build/release}" && pwd)
+databases=${2:-both}
+results=${ZORVANDI_LOAD_RESULTS:-100000}
+seconds=${ZORVANDI_LOAD_SECONDS:-10}
+connections=${ZORVANDI_LOAD_CONNECTIONS:-16}
+wrk_threads=${ZORVANDI_LOAD_WRK_THREADS:-1}
+cluster_script=$here/../tests/server/postgres_cluster.sh
+upload_bodies=15000
+
+for program in zorvandi-server zorvandi_server_load_seed zorvandi_server_load_bodies; do
+  [ -x "$build/$program" ] || {
+    echo "$build/$program is missing: build it first (cmake --build --preset release --target $program)." >&2
+    exit 2
+  }
+done
+command -v wrk >/dev/null || {
+  echo "wrk is not installed (scripts/install-deps.sh installs it)." >&2
+  exit 2
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zorvandi-load.XXXXXX")
+server_pid=
+cluster=
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true; fi
+  if [ -n "$cluster" ]; then bash "$cluster_script" remove "$cluster" || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Bodies the seeded database has not seen: another seed.
+"$build/zorvandi_server_load_bodies" "$upload_bodies" 10 2 >"$work/bodies.jsonl"
+echo "upload bodies: $upload_bodies results of 10-s runs, $(($(stat -c %s "$work/bodies.jsonl") / upload_bodies)) bytes on average"
+
+start_server() {
+  local database=$1
+  local server_options=(--db "$database" --listen 127.0.0.1:0 --port-file "$work/port"
+    --uploads-per-second 1000000 --upload-burst 1000000 --reads-per-second 1000000
+    --read-burst 1000000)
+  if [ -n "${ZORVANDI_LOAD_SERVER_THREADS:-}" ]; then
+    server_options+=(--threads "$ZORVANDI_LOAD_SERVER_THREADS")
+  fi
+  rm -f "$work/port"
+  "$build/zorvandi-server" "${server_options[@]}" >"$work/server.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 200); do
+    [ -s "$work/port" ] && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$work/port" ] || {
+    echo "the server did not start; its log follows." >&2
+    cat "$work/server.log" >&2
+    exit 1
+  }
+  port=$(cat "$work/port")
+}
+
+stop_server() {
+  kill "$server_pid"
+  wait "$server_pid" || true
+  server_pid=
+}
+
+# Standing queries of every group with results, at scores spread over each
+# group's range, as paths for wrk.
+write_standing_paths() {
+  curl -sf "http://127.0.0.1:$port/api/v1/groups?limit=1000" >"$work/groups.json"
+  python3 - "$work/groups.json" >"$work/paths.txt" <<'EOF'
+import json, random, sys, urllib.parse
+random.seed(3)
+groups = json.load(open(sys.argv[1]))["groups"]
+for group in groups:
+    median = group.get("median") or 10.0
+    for _ in range(20):
+        score = round(median * random.uniform(0.7, 1.3), 2)
+        print("/api/v1/standing?group=%s&score=%s" % (urllib.parse.quote(group["key"], safe=""), score))
+EOF
+  echo "standing queries: $(wc -l <"$work/paths.txt") paths over $(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["groups"]))' "$work/groups.json") groups"
+}
+
+run_wrk() {
+  local what=$1
+  shift
+  echo "--- $what: wrk -t$wrk_threads -c$connections -d${seconds}s"
+  wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --latency "$@" | tee "$work/wrk.txt"
+}
+
+measure() {
+  local name=$1 database=$2
+  echo "=== $name"
+  "$build/zorvandi_server_load_seed" "$database" "$results" 1
+  start_server "$database"
+  write_standing_paths
+  run_wrk "$name standing queries" -s "$here/server_load_standing.lua" \
+    "http://127.0.0.1:$port" -- "$work/paths.txt"
+  run_wrk "$name uploads" -s "$here/server_load_upload.lua" \
+    "http://127.0.0.1:$port" -- "$work/bodies.jsonl" "$wrk_threads"
+  echo "$name server: $(grep -E '^(VmHWM|VmRSS)' /proc/"$server_pid"/status | tr -s ' \t' ' ' | paste -sd ',')"
+  stop_server
+}
+
+if [ "$databases" = sqlite ] || [ "$databases" = both ]; then
+  measure SQLite "$work/results.db"
+fi
+if [ "$databases" = postgresql ] || [ "$databases" = both ]; then
+  status=0
+  cluster=$(bash "$cluster_script" create) || status=$?
+  if [ "$status" -eq 77 ]; then
+    echo "=== PostgreSQL: not measured, no cluster can be made here."
+  elif [ "$status" -ne 0 ]; then
+    exit 1
+  else
+    measure PostgreSQL "$(bash "$cluster_script" uri "$cluster")"
+  fi
+fi
