@@ -26,6 +26,10 @@ bool MeansUnavailable(std::string_view state) {
          state == "57P02" || state == "57P03";
 }
 
+// The database's notices ("relation already exists, skipping") are no
+// news for the server's log.
+void IgnoreNotice(void*, const char*) {}
+
 StorageError Unavailable(const std::string& why) {
   return {StorageFailure::kUnavailable, "PostgreSQL cannot be reached: " + why};
 }
@@ -106,6 +110,7 @@ PostgresqlPool::Taken PostgresqlPool::Take() {
   if (opened == nullptr) return {nullptr, Unavailable("libpq could not allocate a connection")};
   auto connection = std::make_unique<PostgresqlConnection>(opened);
   if (!connection->Usable()) return {nullptr, Unavailable(FirstLine(PQerrorMessage(opened)))};
+  PQsetNoticeProcessor(opened, IgnoreNotice, nullptr);
   // A statement stuck behind a lock or a slow disk gives up rather than
   // holding the request's worker for good.
   if (SqlRows set = connection->Run(sql::kSessionSettings); !set.Ok())

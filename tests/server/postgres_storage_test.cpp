@@ -190,7 +190,8 @@ TEST_F(PostgresqlStorageTest, ListsGroupsByAnyPartOfTheirNameInAnyCase) {
   EXPECT_EQ(storage_->ListGroups("", 2).value.size(), 2u);
   // "%" and "_" are text, not wildcards.
   EXPECT_TRUE(storage_->ListGroups("%", 100).value.empty());
-  EXPECT_TRUE(storage_->ListGroups("_", 100).value.empty());
+  EXPECT_TRUE(storage_->ListGroups("i7_8700", 100).value.empty());
+  EXPECT_EQ(storage_->ListGroups("i7-8700", 100).value.size(), 1u);
 }
 
 TEST_F(PostgresqlStorageTest, MigrationsRunOnceWhenServersStartTogether) {
