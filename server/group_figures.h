@@ -20,8 +20,8 @@ struct GroupScore {
 
 // What a backend writes into the group's row.
 struct ComputedFigures {
-  std::string text;  // kept as is, read by DecodeGroupFigures
-  int64_t count = 0;  // every shown result
+  std::string text;              // kept as is, read by DecodeGroupFigures
+  int64_t count = 0;             // every shown result
   std::optional<double> median;  // of the reference distribution
 };
 ComputedFigures ComputeGroupFigures(std::vector<GroupScore> scores);
@@ -33,13 +33,13 @@ struct HistogramBin {
 };
 
 struct GroupFigures {
-  int64_t count = 0;                // every shown result
-  int64_t left_out_disturbed = 0;   // not clean
-  int64_t left_out_outliers = 0;    // beyond the outlier limit
-  std::vector<double> reference;    // the scores kept, sorted
+  int64_t count = 0;               // every shown result
+  int64_t left_out_disturbed = 0;  // not clean
+  int64_t left_out_outliers = 0;   // beyond the outlier limit
+  std::vector<double> reference;   // the scores kept, sorted
   // None below kMinimumRanked reference scores ("too few to rank").
   std::optional<double> median, p5, p25, p75, p95;
-  std::optional<double> spread;  // robust spread: 1.4826 * median absolute deviation
+  std::optional<double> spread;                 // robust spread: 1.4826 * median absolute deviation
   std::optional<double> low_limit, high_limit;  // the outlier limits used
   std::vector<HistogramBin> histogram;
 };
@@ -47,3 +47,14 @@ struct GroupFigures {
 // The figures from their text; none for text not written by
 // ComputeGroupFigures.
 std::optional<GroupFigures> DecodeGroupFigures(std::string_view text);
+
+// The figures themselves (what ComputeGroupFigures writes as text), by the
+// rule of server/outlier_rule.h; `spreads` in place of kOutlierSpreads for
+// the simulation that chose it.
+GroupFigures FiguresOf(std::vector<GroupScore> scores);
+GroupFigures FiguresOf(std::vector<GroupScore> scores, double spreads);
+
+// The percentile (0 to 100) a score would have among the reference scores:
+// the share below it, and half of those equal; none when the group is too
+// few to rank.
+std::optional<double> StandingOf(const GroupFigures& figures, double score);

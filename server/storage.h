@@ -20,12 +20,12 @@
 
 // What is kept of one result.
 struct StoredResult {
-  int64_t id = 0;  // set by the storage
-  std::string group_key;  // GroupKeyOf (server/groups.h)
-  std::string cpu_model;  // as the result gave it
-  std::string architecture;         // uname's machine, e.g. "x86_64"; "" unknown
+  int64_t id = 0;            // set by the storage
+  std::string group_key;     // GroupKeyOf (server/groups.h)
+  std::string cpu_model;     // as the result gave it
+  std::string architecture;  // uname's machine, e.g. "x86_64"; "" unknown
   int32_t online_cpus = 1;
-  std::optional<bool> hypervisor;   // none: unknown
+  std::optional<bool> hypervisor;  // none: unknown
   int32_t threads = 1;
   bool per_core = false;
   std::string workload;  // the round's workload, e.g. "zorvandi-round/1"
@@ -61,7 +61,7 @@ struct GroupSummary {
   std::string workload;
   std::string version;
   std::optional<bool> hypervisor;
-  int64_t count = 0;              // results shown, disturbed ones included
+  int64_t count = 0;             // results shown, disturbed ones included
   std::optional<double> median;  // of the reference distribution
 };
 
@@ -126,8 +126,7 @@ class Storage {
 
   // The groups whose normalised CPU model, architecture or version holds
   // `filter` (any case; all for ""), by CPU model, at most `limit`.
-  virtual Stored<std::vector<GroupSummary>> ListGroups(std::string_view filter,
-                                                       int32_t limit) = 0;
+  virtual Stored<std::vector<GroupSummary>> ListGroups(std::string_view filter, int32_t limit) = 0;
 
   // A group's stored figures; none for a group without shown results.
   virtual Stored<std::optional<GroupFiguresRow>> Figures(std::string_view group_key) = 0;

@@ -4,7 +4,8 @@
 # use each other in a circle. Layers, lowest first: bench ← measure ← results ← cli, and the HTML
 # writer (html), which knows none of them, under cli; the
 # window (app) uses bench, measure and results, never cli; the fuzzers use the
-# core and the readers of results. tests/<folder> may include what <folder>
+# core, the readers of results and the server's parsers; the results server
+# (server) uses results and html, never cli or app. tests/<folder> may include what <folder>
 # may, and the test helpers of tests/<those>; so may the fuzzers.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -18,8 +19,9 @@ allowed = {
     "results": {"bench", "measure", "results"},
     "html": {"html"},
     "cli": {"bench", "measure", "results", "html", "cli"},
+    "server": {"bench", "measure", "results", "html", "server"},
     "app": {"bench", "measure", "results", "app"},
-    "fuzz": {"bench", "measure", "results", "fuzz"},
+    "fuzz": {"bench", "measure", "results", "server", "fuzz"},
     "benchmarks": {"bench", "measure", "results", "app", "benchmarks"},
 }
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
