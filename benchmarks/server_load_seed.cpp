@@ -28,6 +28,8 @@ constexpr int32_t kSeedSeconds = 2;
 constexpr int kWriters = 4;
 
 struct Seeding {
+  Seeding(Storage& to, uint64_t seed) : storage(to), population(seed) {}
+
   Storage& storage;
   LoadPopulation population;
   std::mutex population_mutex;
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "{}\n", error.message);
     return 1;
   }
-  Seeding seeding{*opened.storage, LoadPopulation(std::strtoull(argv[3], nullptr, 10))};
+  Seeding seeding(*opened.storage, std::strtoull(argv[3], nullptr, 10));
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> writers;
   for (int writer = 0; writer < kWriters; ++writer)

@@ -100,8 +100,9 @@ TEST_F(PostgresServerTest, TwoServersUnderConcurrentUploadsGiveCountsThatAddUp) 
         // other: the same result sent twice is stored once.
         const std::string body = ScoredResult(90.0 + (i % 21), t * 1000 + i);
         const uint16_t port = (t + i) % 2 == 0 ? one.port() : two.port();
-        for (const uint16_t to : i % 4 == 0 ? std::vector{port, port == one.port() ? two.port() : one.port()}
-                                            : std::vector{port}) {
+        for (const uint16_t to :
+             i % 4 == 0 ? std::vector{port, port == one.port() ? two.port() : one.port()}
+                        : std::vector{port}) {
           const long status = PostJson(to, body).status;
           (status == 201 ? created : status == 409 ? repeated : other)++;
         }
@@ -128,7 +129,8 @@ TEST_F(PostgresServerTest, KillNineDuringABurstLosesNoAnsweredResultAndKeepsNone
     uploaders.emplace_back([&, t] {
       // Bounded: at most 2,000 uploads a thread, ended by the kill.
       for (int i = 0; i < 2000 && !stopped; ++i) {
-        const HttpAnswer answer = PostJson(server->port(), ScoredResult(100.0 + i % 37, t * 20000 + i));
+        const HttpAnswer answer =
+            PostJson(server->port(), ScoredResult(100.0 + i % 37, t * 20000 + i));
         if (answer.status == 201) {
           std::lock_guard lock(mutex);
           answered.insert(std::to_string(answer.Json()["id"].get<int64_t>()));
@@ -152,8 +154,9 @@ TEST_F(PostgresServerTest, KillNineDuringABurstLosesNoAnsweredResultAndKeepsNone
                          "count(*) FROM results r WHERE r.group_key = g.group_key AND "
                          "r.hidden = 0)"),
             std::vector<std::string>{});
-  EXPECT_EQ(PostgresRows(cluster_.Address(), "SELECT count(*) FROM results WHERE group_key NOT "
-                                             "IN (SELECT group_key FROM groups)"),
+  EXPECT_EQ(PostgresRows(cluster_.Address(),
+                         "SELECT count(*) FROM results WHERE group_key NOT "
+                         "IN (SELECT group_key FROM groups)"),
             std::vector<std::string>{"0"});
 
   server = std::make_unique<RunningServer>(cluster_.Address(), folder_.path());

@@ -20,7 +20,8 @@
 
 namespace {
 
-NewResult MadeResult(int number, std::string cpu_model = "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz") {
+NewResult MadeResult(int number,
+                     std::string cpu_model = "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz") {
   NewResult added;
   StoredResult& r = added.result;
   r.cpu_model = std::move(cpu_model);
@@ -229,9 +230,9 @@ TEST_F(PostgresqlStorageTest, TwoServersWritingOneGroupKeepItsCountRight) {
           const auto inserted = servers[server]->Insert(MadeResult(number));
           if (inserted.error || inserted.value.duplicate) ++failed;
           // Every fifth is taken back at once, as its owner may.
-          if (n % 5 == 0 && servers[server]->Delete(inserted.value.id,
-                                                    "token-" + std::to_string(number)).value !=
-                                DeleteOutcome::kDeleted)
+          if (n % 5 == 0 &&
+              servers[server]->Delete(inserted.value.id, "token-" + std::to_string(number)).value !=
+                  DeleteOutcome::kDeleted)
             ++failed;
         }
       });
