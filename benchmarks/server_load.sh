@@ -42,7 +42,9 @@ command -v wrk >/dev/null || {
 work=$(mktemp -d "${TMPDIR:-/tmp}/zorvandi-load.XXXXXX")
 server_pid=
 cluster=
+in_memory=
 cleanup() {
+  if [ -n "$in_memory" ]; then rm -rf "$in_memory"; fi
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true; fi
   if [ -n "$cluster" ]; then bash "$cluster_script" remove "$cluster" || true; fi
   rm -rf "$work"
@@ -107,10 +109,27 @@ run_wrk() {
   wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --latency "$@" | tee "$work/wrk.txt"
 }
 
+# Fills the database with the made-up results. Only the filling is spared
+# the wait for the disk: SQLite's file is filled in memory (/dev/shm) and
+# then copied, PostgreSQL's sessions of the filling commit without waiting
+# for the log's flush. The server measured afterwards commits as always.
+seed() {
+  local name=$1 database=$2
+  if [ "$name" = SQLite ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    in_memory=$(mktemp -d /dev/shm/zorvandi-load.XXXXXX)
+    "$build/zorvandi_server_load_seed" "$in_memory/results.db" "$results" 1
+    cp "$in_memory/results.db" "$database"
+    rm -rf "$in_memory"
+    in_memory=
+  else
+    PGOPTIONS="-c synchronous_commit=off" "$build/zorvandi_server_load_seed" "$database" "$results" 1
+  fi
+}
+
 measure() {
   local name=$1 database=$2
   echo "=== $name"
-  "$build/zorvandi_server_load_seed" "$database" "$results" 1
+  seed "$name" "$database"
   start_server "$database"
   write_standing_paths
   run_wrk "$name standing queries" -s "$here/server_load_standing.lua" \
