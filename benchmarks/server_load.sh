@@ -13,6 +13,10 @@
 # and 99th-percentile latency, and the server's peak resident memory
 # (VmHWM). Everything it made is removed at the end.
 #
+# ZORVANDI_LOAD_FILLED=DATABASE measures a database filled before (a SQLite
+# file or a postgresql:// address, which the uploads then add to) instead of
+# making and filling one; ZORVANDI_LOAD_BODIES=FILE takes the upload bodies
+# from a file written by zorvandi_server_load_bodies before.
 # ZORVANDI_LOAD_RESULTS (100000), ZORVANDI_LOAD_SECONDS (10, each wrk run),
 # ZORVANDI_LOAD_CONNECTIONS (16), ZORVANDI_LOAD_WRK_THREADS (1) and
 # ZORVANDI_LOAD_SERVER_THREADS (the server's default when unset) change it.
@@ -52,8 +56,11 @@ cleanup() {
 trap cleanup EXIT
 
 # Bodies the seeded database has not seen: another seed.
-"$build/zorvandi_server_load_bodies" "$upload_bodies" 10 2 >"$work/bodies.jsonl"
-echo "upload bodies: $upload_bodies results of 10-s runs, $(($(stat -c %s "$work/bodies.jsonl") / upload_bodies)) bytes on average"
+bodies=${ZORVANDI_LOAD_BODIES:-$work/bodies.jsonl}
+if [ -z "${ZORVANDI_LOAD_BODIES:-}" ]; then
+  "$build/zorvandi_server_load_bodies" "$upload_bodies" 10 2 >"$bodies"
+fi
+echo "upload bodies: $(wc -l <"$bodies") results of 10-s runs, $(($(stat -c %s "$bodies") / $(wc -l <"$bodies"))) bytes on average"
 
 start_server() {
   local database=$1
@@ -97,16 +104,27 @@ for group in groups:
     median = group.get("median") or 10.0
     for _ in range(20):
         score = round(median * random.uniform(0.7, 1.3), 2)
-        print("/api/v1/standing?group=%s&score=%s" % (urllib.parse.quote(group["key"], safe=""), score))
+        print("/api/v1/standing?group=%s&score=%s" % (urllib.parse.quote(group["group"], safe=""), score))
 EOF
   echo "standing queries: $(wc -l <"$work/paths.txt") paths over $(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["groups"]))' "$work/groups.json") groups"
 }
 
+# The server's CPU time so far (user and system), in clock ticks.
+server_ticks() { awk '{ print $14 + $15 }' "/proc/$server_pid/stat"; }
+
+# A wrk run, and the server's CPU time per request in it: a figure that
+# other work on the machine changes far less than the requests per second.
 run_wrk() {
   local what=$1
   shift
   echo "--- $what: wrk -t$wrk_threads -c$connections -d${seconds}s"
+  local before after requests
+  before=$(server_ticks)
   wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --latency "$@" | tee "$work/wrk.txt"
+  after=$(server_ticks)
+  requests=$(awk '/requests in/ { print $1 }' "$work/wrk.txt")
+  awk -v ticks=$((after - before)) -v hz="$(getconf CLK_TCK)" -v requests="$requests" \
+    'BEGIN { if (requests > 0) printf "server CPU: %.3f ms a request\n", 1000 * ticks / hz / requests }'
 }
 
 # Fills the database with the made-up results. Only the filling is spared
@@ -129,17 +147,26 @@ seed() {
 measure() {
   local name=$1 database=$2
   echo "=== $name"
-  seed "$name" "$database"
+  if [ -z "${ZORVANDI_LOAD_FILLED:-}" ]; then seed "$name" "$database"; fi
   start_server "$database"
   write_standing_paths
   run_wrk "$name standing queries" -s "$here/server_load_standing.lua" \
     "http://127.0.0.1:$port" -- "$work/paths.txt"
   run_wrk "$name uploads" -s "$here/server_load_upload.lua" \
-    "http://127.0.0.1:$port" -- "$work/bodies.jsonl" "$wrk_threads"
+    "http://127.0.0.1:$port" -- "$bodies" "$wrk_threads"
+  echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "$name server: $(grep -E '^(VmHWM|VmRSS)' /proc/"$server_pid"/status | tr -s ' \t' ' ' | paste -sd ',')"
   stop_server
 }
 
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ -n "${ZORVANDI_LOAD_FILLED:-}" ]; then
+  case "$ZORVANDI_LOAD_FILLED" in
+    postgresql://* | postgres://*) measure PostgreSQL "$ZORVANDI_LOAD_FILLED" ;;
+    *) measure SQLite "$ZORVANDI_LOAD_FILLED" ;;
+  esac
+  exit 0
+fi
 if [ "$databases" = sqlite ] || [ "$databases" = both ]; then
   measure SQLite "$work/results.db"
 fi
