@@ -108,6 +108,8 @@ void WriteRecord(const WindowRun& run, const HistoryLocation& location) {
   const MachineFacts facts{ProgramVersion(), ZlibVersionText(), CompilerText(),
                            CpuModel(kSystemRoot), OnlineCpuCount()};
   ResultRecord record = WindowRecord(run, facts);
+  record.platform.architecture = MachineArchitecture();
+  record.platform.hypervisor = UnderHypervisor(kSystemRoot, record.platform.architecture);
   record.host = ReadHostFacts([](const char* name) -> const char* { return std::getenv(name); });
   AppendWithoutSizeSignal(location.file, HistoryLine(record, std::time(nullptr)));
 }

@@ -152,6 +152,8 @@ ResultRecord Run(const BenchOptions& options, const CommandEnvironment& environm
   WarnAboutPinning(record.series, err);
   record.facts = MachineFacts{ProgramVersion(), ZlibVersionText(), CompilerText(),
                               CpuModel(environment.root), environment.online_cpus};
+  record.platform.architecture = MachineArchitecture();
+  record.platform.hypervisor = UnderHypervisor(environment.root, record.platform.architecture);
   return record;
 }
 

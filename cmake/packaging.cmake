@@ -73,6 +73,21 @@ if(TARGET zorvandi-bench)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvandi/examples)
 endif()
 
+if(TARGET zorvandi-server)
+  install(TARGETS zorvandi-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  zorvandi_strip_comment(zorvandi-server)
+  zorvandi_gzip(${zorvandi_packaging}/zorvandi-server.1 zorvandi-server.1 zorvandi_server_man_page)
+  install(FILES ${zorvandi_server_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  list(APPEND zorvandi_compressed ${zorvandi_server_man_page})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/zorvandi-server-api.schema.json
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvandi)
+  # The deployment's files, to copy into place: a systemd unit with its
+  # sandbox and an nginx site (TLS, limits, the forwarded address).
+  install(FILES ${zorvandi_packaging}/server/zorvandi-server.service
+                ${zorvandi_packaging}/server/zorvandi-server.nginx
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvandi/server)
+endif()
+
 # The package's changelog (a native package: changelog.gz) and copyright.
 zorvandi_gzip(${zorvandi_packaging}/changelog changelog zorvandi_changelog)
 list(APPEND zorvandi_compressed ${zorvandi_changelog})
@@ -100,7 +115,11 @@ hundredth of the rounds.
 
 zorvandi-bench runs the same round without a window, on one or more threads,
 for servers, machine comparisons and overclock tests. It can check every
-round's result and report the score as JSON.")
+round's result and report the score as JSON.
+
+zorvandi-server keeps results uploaded by zorvandi-bench (in SQLite, or in
+PostgreSQL for several servers) and answers where a score stands among
+machines of the same CPU. It stores no host, user or address.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,5 +1,7 @@
 #include "measure/system_files.h"
 
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -174,4 +176,35 @@ std::string CpuModel(const std::filesystem::path& root) {
     }
   }
   return "unknown";
+}
+
+std::string MachineArchitecture() {
+  utsname names{};
+  if (uname(&names) != 0) return {};
+  return names.machine;
+}
+
+std::optional<bool> UnderHypervisor(const std::filesystem::path& root,
+                                    std::string_view architecture) {
+  if (architecture == "x86_64" || architecture == "i686" || architecture == "i386") {
+    std::ifstream file(root / "proc/cpuinfo");
+    std::string line;
+    while (std::getline(file, line)) {
+      const auto colon = line.find(':');
+      if (colon == std::string::npos || Trim(line.substr(0, colon)) != "flags") continue;
+      std::istringstream flags(line.substr(colon + 1));
+      std::string flag;
+      while (flags >> flag) {
+        if (flag == "hypervisor") return true;
+      }
+      return false;
+    }
+    return std::nullopt;
+  }
+  std::error_code error;
+  std::ifstream type(root / "sys/hypervisor/type");
+  std::string name;
+  if (type >> name && !name.empty()) return true;
+  if (std::filesystem::exists(root / "proc/device-tree/hypervisor", error)) return true;
+  return std::nullopt;
 }

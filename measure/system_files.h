@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,3 +64,14 @@ std::vector<std::pair<std::string, std::string>> ReadCpuGovernors(
 
 // The processor's model name from <root>/proc/cpuinfo, or "unknown".
 std::string CpuModel(const std::filesystem::path& root = "/");
+
+// The machine's architecture as uname gives it: "x86_64", "aarch64",
+// "s390x"...; empty when unknown.
+std::string MachineArchitecture();
+
+// Whether the machine is a virtual one: on x86 the "hypervisor" flag of
+// <root>/proc/cpuinfo says so either way; elsewhere a hypervisor named in
+// <root>/sys/hypervisor/type or the device tree's hypervisor node says yes,
+// and their absence leaves it unknown (none).
+std::optional<bool> UnderHypervisor(const std::filesystem::path& root,
+                                    std::string_view architecture);

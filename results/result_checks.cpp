@@ -62,6 +62,8 @@ constexpr Rule kResultRules[] = {
     {"zlib_version", kText},
     {"compiler", kText},
     {"cpu_model", kText},
+    {"architecture", kText},
+    {"hypervisor", kBool},
     {"workload", kText},
     {"saved_at", kText},
 };

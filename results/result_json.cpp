@@ -51,6 +51,10 @@ constexpr const char* kSavedAtField = "saved_at";
 constexpr const char* kStartedAtField = "started_at";
 constexpr const char* kHostField = "host";
 constexpr const char* kOnlineCpusField = "online_cpus";
+// Newer facts, absent from older results: the machine's architecture and
+// whether it ran under a hypervisor (absent when unknown).
+constexpr const char* kArchitectureField = "architecture";
+constexpr const char* kHypervisorField = "hypervisor";
 constexpr const char* kSourceField = "source";
 
 // Fields the full record's reader (ParseResultRecord) reads back as well.
@@ -393,6 +397,8 @@ Json RecordJson(const ResultRecord& record) {
   json[kCompilerField] = record.facts.compiler;
   json[kCpuModelField] = record.facts.cpu_model;
   json[kOnlineCpusField] = record.facts.online_cpus;
+  if (!record.platform.architecture.empty()) json[kArchitectureField] = record.platform.architecture;
+  if (record.platform.hypervisor) json[kHypervisorField] = *record.platform.hypervisor;
   json[kThreadsField] = options.threads;
   json[kSecondsField] = options.seconds;
   json[kSeedField] = options.seed ? Json(*options.seed) : Json();
@@ -970,7 +976,11 @@ bool ReadFactsAndOptions(const nlohmann::json& json, RecordReader& reader, Resul
          reader.Read(json, kSecondsField, kSecondsField, options.seconds) &&
          reader.ReadNullable(json, kSeedField, kSeedField, options.seed) &&
          reader.Read(json, kVerifyField, kVerifyField, options.verify) &&
-         reader.Read(json, kRunsRequestedField, kRunsRequestedField, record.series.runs_requested);
+         reader.Read(json, kRunsRequestedField, kRunsRequestedField, record.series.runs_requested) &&
+         (!json.contains(kArchitectureField) ||
+          reader.Read(json, kArchitectureField, kArchitectureField, record.platform.architecture)) &&
+         reader.ReadNullable(json, kHypervisorField, kHypervisorField,
+                             record.platform.hypervisor);
 }
 
 // Each thread's lists of one run: seeds, rounds, elapsed time, score (null

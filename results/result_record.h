@@ -25,6 +25,14 @@ struct MachineFacts {
   int32_t online_cpus = 1;
 };
 
+// What kind of machine it is: its architecture (uname's machine, e.g.
+// "x86_64") and whether it is a virtual one; empty and none when unknown,
+// as in older results.
+struct MachinePlatform {
+  std::string architecture;
+  std::optional<bool> hypervisor;
+};
+
 // The options that shaped the runs.
 struct RunOptions {
   int32_t threads = 1;
@@ -42,6 +50,7 @@ enum class RunSource { kCommand, kWindow };
 
 struct ResultRecord {
   MachineFacts facts;
+  MachinePlatform platform;
   RunOptions options;
   // Every run in order, with its health; whether a signal cut them short.
   SeriesResult series;

@@ -8,8 +8,12 @@ packages=(
   g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev zlib1g-dev
   libcli11-dev nlohmann-json3-dev libfmt-dev dpkg-dev file
+  # the results server: SQLite, HTTP by libmicrohttpd, hashes by OpenSSL
+  libsqlite3-dev libmicrohttpd-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+  # the results server's tests: an HTTP client
+  libcurl4-openssl-dev
   # checks of the Debian package: its desktop entry, lintian, AppStream metadata
   desktop-file-utils lintian appstream
   # checks zorvandi-bench's JSON output against its schema in docs/

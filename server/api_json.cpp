@@ -9,7 +9,9 @@ using Json = nlohmann::json;
 Json Nullable(const std::optional<double>& value) { return value ? Json(*value) : Json(); }
 Json Nullable(const std::optional<bool>& value) { return value ? Json(*value) : Json(); }
 
-bool TooFew(const GroupFigures& figures) { return figures.reference.size() < kMinimumRanked; }
+bool TooFew(const GroupFigures& figures) {
+  return figures.reference_count < static_cast<int64_t>(kMinimumRanked);
+}
 
 }  // namespace
 
@@ -53,7 +55,7 @@ Json GroupAnswer(const GroupSummary& group, const GroupFigures& figures) {
     bins.push_back({{"from", bin.from}, {"to", bin.to}, {"count", bin.count}});
   }
   Json answer = GroupSummaryJson(group);
-  answer["reference_count"] = figures.reference.size();
+  answer["reference_count"] = figures.reference_count;
   answer["too_few_to_rank"] = TooFew(figures);
   answer["minimum_to_rank"] = kMinimumRanked;
   answer["median"] = Nullable(figures.median);
@@ -75,6 +77,6 @@ Json StandingJson(const GroupSummary& group, const GroupFigures& figures, double
   return {{"group", group.key},
           {"score", score},
           {"percentile", Nullable(StandingOf(figures, score))},
-          {"reference_count", figures.reference.size()},
+          {"reference_count", figures.reference_count},
           {"too_few_to_rank", TooFew(figures)}};
 }

@@ -14,7 +14,18 @@ using Json = nlohmann::json;
 
 constexpr int kHistogramBins = 20;
 
-double MedianOfSorted(const std::vector<double>& sorted) { return PercentileOf(sorted, 50.0); }
+// The p-th percentile of sorted values, linear between the nearest ranks
+// (PercentileOf without its copy and sort).
+double PercentileOfSorted(const std::vector<double>& sorted, double p) {
+  const double rank = p / 100.0 * static_cast<double>(sorted.size() - 1);
+  const auto low = static_cast<std::size_t>(std::floor(rank));
+  const std::size_t high = std::min(low + 1, sorted.size() - 1);
+  return sorted[low] + (sorted[high] - sorted[low]) * (rank - static_cast<double>(low));
+}
+
+double MedianOfSorted(const std::vector<double>& sorted) {
+  return PercentileOfSorted(sorted, 50.0);
+}
 
 // 1.4826 times the median absolute deviation from `median`, and at least
 // kMinSpreadShare of the median.
@@ -74,12 +85,13 @@ GroupFigures ReferenceOf(const std::vector<GroupScore>& scores, double spreads) 
 
 void AddDistribution(GroupFigures& figures) {
   const std::vector<double>& reference = figures.reference;
+  figures.reference_count = static_cast<int64_t>(reference.size());
   if (reference.size() < kMinimumRanked) return;
   figures.median = MedianOfSorted(reference);
-  figures.p5 = PercentileOf(reference, 5.0);
-  figures.p25 = PercentileOf(reference, 25.0);
-  figures.p75 = PercentileOf(reference, 75.0);
-  figures.p95 = PercentileOf(reference, 95.0);
+  figures.p5 = PercentileOfSorted(reference, 5.0);
+  figures.p25 = PercentileOfSorted(reference, 25.0);
+  figures.p75 = PercentileOfSorted(reference, 75.0);
+  figures.p95 = PercentileOfSorted(reference, 95.0);
   figures.spread = RobustSpread(reference, *figures.median);
   figures.histogram = HistogramOf(reference);
 }
@@ -104,12 +116,22 @@ GroupFigures FiguresOf(std::vector<GroupScore> scores, double spreads) {
 }
 
 ComputedFigures ComputeGroupFigures(std::vector<GroupScore> scores) {
-  const GroupFigures figures = FiguresOf(std::move(scores));
+  GroupFigures figures = FiguresOf(std::move(scores));
+  if (figures.reference.size() > kMaxKeptScores) {
+    std::vector<double> kept;
+    kept.reserve(kMaxKeptScores);
+    for (std::size_t i = 0; i < kMaxKeptScores; ++i) {
+      kept.push_back(PercentileOfSorted(figures.reference,
+                                        100.0 * static_cast<double>(i) / (kMaxKeptScores - 1)));
+    }
+    figures.reference = std::move(kept);
+  }
   Json bins = Json::array();
   for (const HistogramBin& bin : figures.histogram) bins.push_back({bin.from, bin.to, bin.count});
   const Json json{{"count", figures.count},
                   {"left_out_disturbed", figures.left_out_disturbed},
                   {"left_out_outliers", figures.left_out_outliers},
+                  {"reference_count", figures.reference_count},
                   {"reference", figures.reference},
                   {"median", Optional(figures.median)},
                   {"p5", Optional(figures.p5)},
@@ -132,6 +154,7 @@ std::optional<GroupFigures> DecodeGroupFigures(std::string_view text) {
   figures.count = json.value("count", int64_t{0});
   figures.left_out_disturbed = json.value("left_out_disturbed", int64_t{0});
   figures.left_out_outliers = json.value("left_out_outliers", int64_t{0});
+  figures.reference_count = json.value("reference_count", int64_t{0});
   for (const Json& score : json["reference"]) {
     if (score.is_number()) figures.reference.push_back(score.get<double>());
   }
@@ -154,7 +177,9 @@ std::optional<GroupFigures> DecodeGroupFigures(std::string_view text) {
 
 std::optional<double> StandingOf(const GroupFigures& figures, double score) {
   const std::vector<double>& reference = figures.reference;
-  if (reference.size() < kMinimumRanked) return std::nullopt;
+  if (figures.reference_count < static_cast<int64_t>(kMinimumRanked) || reference.empty()) {
+    return std::nullopt;
+  }
   const auto below = std::lower_bound(reference.begin(), reference.end(), score);
   const auto above = std::upper_bound(reference.begin(), reference.end(), score);
   const double under = static_cast<double>(below - reference.begin());

@@ -18,6 +18,8 @@ struct GroupScore {
   bool clean = false;  // its health verdict was "clean"
 };
 
+inline constexpr std::size_t kMaxKeptScores = 2001;
+
 // What a backend writes into the group's row.
 struct ComputedFigures {
   std::string text;              // kept as is, read by DecodeGroupFigures
@@ -36,7 +38,11 @@ struct GroupFigures {
   int64_t count = 0;               // every shown result
   int64_t left_out_disturbed = 0;  // not clean
   int64_t left_out_outliers = 0;   // beyond the outlier limit
-  std::vector<double> reference;   // the scores kept, sorted
+  int64_t reference_count = 0;     // the scores kept
+  // The scores kept, sorted; a group of more than kMaxKeptScores keeps that
+  // many evenly spaced percentiles of them instead, which place a score
+  // within 0.05 percentile points and keep the group's row small.
+  std::vector<double> reference;
   // None below kMinimumRanked reference scores ("too few to rank").
   std::optional<double> median, p5, p25, p75, p95;
   std::optional<double> spread;                 // robust spread: 1.4826 * median absolute deviation

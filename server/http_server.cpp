@@ -145,9 +145,9 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* /*url*/,
   if (*upload_data_size > 0) {
     TakeBody(server, *pending, upload_data, *upload_data_size);
     *upload_data_size = 0;
-    if (pending->refused != 0)
-      return Send(connection, ErrorResponse(pending->refused, pending->refusal));
-    return MHD_YES;
+    // The library answers nothing in the middle of a body: a client too
+    // slow, or sending more than it may without saying so before, is cut off.
+    return pending->refused != 0 ? MHD_NO : MHD_YES;
   }
   if (!pending->body_begun) {
     // The first call comes before the body: wait for it.

@@ -1,8 +1,10 @@
 // The API served over HTTP by libmicrohttpd, which owns the connections:
 // an epoll loop on a few threads, so that a slow client holds a connection
 // slot and never a thread; at most so many connections, and so many from one
-// address; an idle connection closed after a while, and a request not read
-// whole within its deadline refused. The server reads no HTTP itself beyond
+// address; an idle connection closed after a while; a body declared larger
+// than the limit refused with 413 before it is read, and a client whose body
+// is not in within the deadline (or runs past the limit unannounced) cut
+// off, since HTTP has no answer in the middle of a body. The server reads no HTTP itself beyond
 // the path and query (server/url_parts.h).
 #pragma once
 

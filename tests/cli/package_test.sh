@@ -92,7 +92,11 @@ for path in ./usr/bin/zorvandi ./usr/bin/zorvandi-bench \
     ./usr/share/doc/zorvandi/zorvandi-bench-fleet.schema.json \
     ./usr/share/doc/zorvandi/examples/zorvandi-fleet.sbatch \
     ./usr/share/doc/zorvandi/examples/zorvandi-fleet-summary.sbatch \
-    ./usr/share/doc/zorvandi/examples/zorvandi-fleet-submit; do
+    ./usr/share/doc/zorvandi/examples/zorvandi-fleet-submit \
+    ./usr/bin/zorvandi-server ./usr/share/man/man1/zorvandi-server.1.gz \
+    ./usr/share/doc/zorvandi/zorvandi-server-api.schema.json \
+    ./usr/share/doc/zorvandi/server/zorvandi-server.service \
+    ./usr/share/doc/zorvandi/server/zorvandi-server.nginx; do
   grep -qxF "$path" "$work/contents" && echo "has $path" || fail "the package lacks $path"
 done
 
@@ -134,7 +138,7 @@ echo "== unpacked programs"
 root="$work/root"
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 bin="$root/usr/bin"
-for program in zorvandi zorvandi-bench; do
+for program in zorvandi zorvandi-bench zorvandi-server; do
   if ldd "$bin/$program" | grep -q "not found"; then
     ldd "$bin/$program"
     fail "$program misses a library"
@@ -155,7 +159,7 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/zorvandi.desktop" ||
     fail "the desktop entry is not valid"
 fi
-for page in zorvandi zorvandi-bench; do
+for page in zorvandi zorvandi-bench zorvandi-server; do
   zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\\.TH ${page^^} 1" ||
     fail "the manual page of $page has no title line"
 done

@@ -101,6 +101,23 @@ TEST_F(SystemInfoRoot, GovernorWarningStays) {
   EXPECT_EQ(EnvironmentWarnings(root_).size(), 1u);
 }
 
+TEST_F(SystemInfoRoot, AHypervisorIsFoundWhereTheArchitectureTellsIt) {
+  Write("proc/cpuinfo", "processor\t: 0\nflags\t\t: fpu vme hypervisor lahf_lm\n");
+  EXPECT_EQ(UnderHypervisor(root_, "x86_64"), true);
+  Write("proc/cpuinfo", "processor\t: 0\nflags\t\t: fpu vme hypervisorx lahf_lm\n");
+  EXPECT_EQ(UnderHypervisor(root_, "x86_64"), false);
+  std::filesystem::remove(root_ / "proc/cpuinfo");
+  EXPECT_EQ(UnderHypervisor(root_, "x86_64"), std::nullopt);
+  // Elsewhere the CPU's flags do not say; the hypervisor's own files do.
+  EXPECT_EQ(UnderHypervisor(root_, "aarch64"), std::nullopt);
+  Write("sys/hypervisor/type", "xen\n");
+  EXPECT_EQ(UnderHypervisor(root_, "aarch64"), true);
+  std::filesystem::remove(root_ / "sys/hypervisor/type");
+  Write("proc/device-tree/hypervisor/compatible", "linux,kvm");
+  EXPECT_EQ(UnderHypervisor(root_, "s390x"), true);
+  EXPECT_FALSE(MachineArchitecture().empty());
+}
+
 TEST_F(SystemInfoRoot, CpuModelComesFromTheFirstModelName) {
   Write("proc/cpuinfo",
         "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel\t\t: 85\n"

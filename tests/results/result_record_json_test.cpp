@@ -109,6 +109,30 @@ TEST(ParseResultRecord, WritesTheSameJsonAgain) {
   }
 }
 
+TEST(ParseResultRecord, KeepsTheArchitectureAndHypervisorWhereKnown) {
+  ResultRecord virtual_arm = MadeUpRecord();
+  virtual_arm.platform.architecture = "aarch64";
+  virtual_arm.platform.hypervisor = true;
+  ResultRecord bare_metal = MadeUpRecord();
+  bare_metal.platform.architecture = "x86_64";
+  bare_metal.platform.hypervisor = false;
+  for (const ResultRecord& record : {virtual_arm, bare_metal, MadeUpRecord()}) {
+    const std::string first = SavedJson(record);
+    const LoadedRecord loaded = ParseResultRecord(first);
+    ASSERT_EQ(loaded.error, "");
+    EXPECT_EQ(loaded.record.platform.architecture, record.platform.architecture);
+    EXPECT_EQ(loaded.record.platform.hypervisor, record.platform.hypervisor);
+    EXPECT_EQ(SavedJson(loaded.record), first);
+  }
+  // Unknown is absent, never null or empty.
+  const auto older = nlohmann::json::parse(SavedJson(MadeUpRecord()));
+  EXPECT_FALSE(older.contains("architecture"));
+  EXPECT_FALSE(older.contains("hypervisor"));
+  auto wrong = nlohmann::json::parse(SavedJson(bare_metal));
+  wrong["hypervisor"] = "no";
+  EXPECT_NE(ParseResultRecord(wrong.dump()).error.find("hypervisor"), std::string::npos);
+}
+
 TEST(ParseResultRecord, ReadsTheSourceAndHostOfNewerResults) {
   nlohmann::ordered_json json = nlohmann::ordered_json::parse(ResultJson(MadeUpRecord()));
   json["source"] = "window";

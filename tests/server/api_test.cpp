@@ -141,6 +141,50 @@ TEST_P(ApiTest, FiguresSurviveARestart) {
   EXPECT_DOUBLE_EQ(group["median"].get<double>(), 204.5);
 }
 
+// Every kind of answer against its definition in
+// docs/zorvandi-server-api.schema.json, by Debian's python3-jsonschema.
+TEST_P(ApiTest, AnswersFollowTheDocumentedSchema) {
+  std::vector<Uploaded> uploaded;
+  HttpAnswer first;
+  for (int i = 0; i < 12; ++i) {
+    const HttpAnswer posted = PostJson(port(), ScoredResult(100.0 + i, i));
+    if (i == 11) first = posted;
+    uploaded.push_back({posted.Json()["id"].get<int64_t>(), posted.Json()["token"]});
+  }
+  const std::string group = std::string("/api/v1/groups/") + kI7Group;
+  const std::string id = std::to_string(uploaded[0].id);
+  const struct {
+    const char* definition;
+    HttpAnswer answer;
+  } answers[] = {
+      {"upload_answer", first},
+      {"result", Get(port(), "/api/v1/results/" + id)},
+      {"groups_answer", Get(port(), "/api/v1/groups")},
+      {"group_answer", Get(port(), group)},
+      {"standing", Get(port(), std::string("/api/v1/standing?group=") + kI7Group + "&score=3")},
+      {"error", PostJson(port(), ScoredResult(100.0, 0))},
+      {"error", Get(port(), "/api/v1/results/x")},
+      {"delete_answer", Delete(uploaded[1].id, uploaded[1].token)},
+      {"hide_answer", Fetch(port(), {"POST",
+                                     "/api/v1/results/" + id + "/hide",
+                                     {},
+                                     {"Authorization: Bearer " + std::string(kOperatorToken)}})},
+  };
+  for (const auto& [definition, answer] : answers) {
+    SCOPED_TRACE(definition);
+    const std::filesystem::path file = folder_.path() / "answer.json";
+    std::ofstream(file) << answer.body;
+    const std::filesystem::path log = folder_.path() / "check.log";
+    const std::string command = std::string("python3 ") + ZORVANDI_VALIDATE_ANSWER + " " +
+                                ZORVANDI_API_SCHEMA + " " + definition + " " + file.string() +
+                                " > " + log.string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream reasons(log);
+    EXPECT_EQ(status, 0) << answer.body << "\n"
+                         << std::string(std::istreambuf_iterator<char>(reasons), {});
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Database, ApiTest, testing::Values(SqliteDatabase()), PrintDatabaseName);
 
 }  // namespace

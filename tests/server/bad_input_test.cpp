@@ -197,39 +197,46 @@ class SlowClientTest : public testing::Test {
 };
 
 // With one thread serving, two clients trickle their bodies a byte every
-// 200 ms: others are answered meanwhile, and each trickler gets 408 once the
-// deadline of 1.5 s has passed.
+// 200 ms: others are answered meanwhile, and each trickler is cut off once
+// the deadline of 1.5 s has passed, with nothing stored.
 TEST_F(SlowClientTest, ATricklingClientHoldsNoWorkerAndMeetsTheDeadline) {
   RunningServer server((folder_.path() / "r.db").string(), folder_.path(),
                        {"--threads", "1", "--request-deadline-ms", "1500"});
   ASSERT_NE(server.port(), 0) << server.Log();
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> cut_after(2, -1.0);
   std::vector<std::string> answers(2);
   std::vector<std::thread> tricklers;
-  for (std::size_t t = 0; t < answers.size(); ++t) {
+  for (std::size_t t = 0; t < cut_after.size(); ++t) {
     tricklers.emplace_back([&, t] {
       RawClient client(server.port());
       if (!client.connected()) return;
+      const auto start = Clock::now();
       client.Send(
           "POST /api/v1/results HTTP/1.1\r\nHost: 127.0.0.1\r\n"
           "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n");
+      // Bounded: 40 bytes, 8 s, unless cut off before.
       for (int i = 0; i < 40 && client.Send("{"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
       }
       answers[t] = client.ReadAll();
+      cut_after[t] = std::chrono::duration<double>(Clock::now() - start).count();
     });
   }
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = Clock::now();
   int served = 0;
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+  while (Clock::now() - start < std::chrono::seconds(1)) {
     served += Get(server.port(), "/api/v1/groups").status == 200 ? 1 : 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   for (std::thread& trickler : tricklers) trickler.join();
   EXPECT_GE(served, 10);
-  for (const std::string& answer : answers) {
-    EXPECT_TRUE(answer.starts_with("HTTP/1.1 408")) << answer;
-    EXPECT_NE(answer.find("deadline"), std::string::npos) << answer;
+  for (std::size_t t = 0; t < cut_after.size(); ++t) {
+    EXPECT_GE(cut_after[t], 1.5);
+    EXPECT_LT(cut_after[t], 5.0) << "cut off after its deadline, not when it gave up";
+    EXPECT_EQ(answers[t], "");
   }
+  EXPECT_EQ(Get(server.port(), "/api/v1/groups").Json()["groups"].size(), 0u);
 }
 
 class RateLimitTest : public testing::Test {

@@ -91,3 +91,24 @@ TEST(GroupFiguresTest, TheKeptTextReadsBackTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large group keeps evenly spaced percentiles: a score's standing from
+// them is within 0.05 percentile points of the standing among all scores.
+TEST(GroupFiguresTest, ALargeGroupKeepsPercentilesThatPlaceAScoreClosely) {
+  std::vector<double> scores;
+  for (int i = 0; i < 5000; ++i)
+    scores.push_back(1000.0 + static_cast<double>((i * 7919) % 5000) / 50.0);
+  const ComputedFigures computed = ComputeGroupFigures(Clean(scores));
+  const auto kept = DecodeGroupFigures(computed.text);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->reference.size(), kMaxKeptScores);
+  EXPECT_EQ(kept->reference_count, 5000);
+  const GroupFigures all = FiguresOf(Clean(scores));
+  for (const double score : {1000.0, 1012.34, 1050.0, 1077.7, 1099.99, 1200.0}) {
+    EXPECT_NEAR(*StandingOf(*kept, score), *StandingOf(all, score), 0.05) << score;
+  }
+}
+
+}  // namespace

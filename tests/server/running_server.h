@@ -36,6 +36,9 @@ inline TestDatabase SqliteDatabase() {
           }};
 }
 
+// GoogleTest names the database by its name, not its bytes.
+inline void PrintTo(const TestDatabase& database, std::ostream* out) { *out << database.name; }
+
 inline std::string PrintDatabaseName(const testing::TestParamInfo<TestDatabase>& info) {
   return info.param.name;
 }

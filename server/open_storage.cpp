@@ -1,3 +1,5 @@
+// OpenStorage (server/storage.h): the backend the address names. Apart
+// from storage.h, so that the interface knows none of its implementations.
 #include "server/storage.h"
 
 #include "server/sqlite_storage.h"
