@@ -118,11 +118,11 @@ std::size_t LoadPopulation::PickModel() {
 LoadPopulation::Made LoadPopulation::Next(int32_t seconds) {
   const KnownModel& model = kModels[PickModel()];
   Made made;
-  made.architecture = model.architecture;
-  made.hypervisor = Uniform() < model.virtual_share;
+  const bool hypervisor = Uniform() < model.virtual_share;
+  made.record.platform = {model.architecture, hypervisor};
   // A virtual machine gets a few of the host's CPUs.
-  const int32_t cpus = made.hypervisor ? std::min(model.cpus, 2 << (engine_() % 4)) : model.cpus;
-  const int32_t cores = made.hypervisor ? cpus : std::min(cpus, model.cores);
+  const int32_t cpus = hypervisor ? std::min(model.cpus, 2 << (engine_() % 4)) : model.cpus;
+  const int32_t cores = hypervisor ? cpus : std::min(cpus, model.cores);
   const double pick_threads = Uniform();
   const int32_t threads = pick_threads < 0.45  ? 1
                           : pick_threads < 0.8 ? cpus
@@ -132,14 +132,14 @@ LoadPopulation::Made LoadPopulation::Next(int32_t seconds) {
   const int32_t runs = pick_runs < 0.5 ? 1 : pick_runs < 0.85 ? 3 : 5;
 
   double machine = 1.0 + kMachineSpread * Normal();
-  if (made.hypervisor) machine *= kVirtualSlowdown;
+  if (hypervisor) machine *= kVirtualSlowdown;
   if (Uniform() < kOutlierShare) {
     const double kind = Uniform();
     machine *= kind < 0.4 ? 1.0 / 3.0 : kind < 0.8 ? 1.3 : 10.0;
   }
   const bool disturbed = Uniform() < kDisturbedShare;
   const int32_t disturbed_run = disturbed ? static_cast<int32_t>(engine_() % runs) : -1;
-  const double noise = made.hypervisor ? kVirtualRunNoise : kRunNoise;
+  const double noise = hypervisor ? kVirtualRunNoise : kRunNoise;
 
   ResultRecord& record = made.record;
   record.facts.version = Uniform() < 0.85 ? "0.1.0" : "0.2.0";
@@ -190,8 +190,5 @@ LoadPopulation::Made LoadPopulation::Next(int32_t seconds) {
 }
 
 std::string LoadPopulation::Body(const Made& made) {
-  nlohmann::json json = nlohmann::json::parse(ResultJson(made.record));
-  json["architecture"] = made.architecture;
-  json["hypervisor"] = made.hypervisor;
-  return json.dump();
+  return nlohmann::json::parse(ResultJson(made.record)).dump();
 }

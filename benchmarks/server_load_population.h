@@ -24,19 +24,14 @@ class LoadPopulation {
  public:
   explicit LoadPopulation(uint64_t seed) : engine_(seed) {}
 
-  // The next result: its record, and "architecture" and "hypervisor" as the
-  // upload gives them.
   struct Made {
     ResultRecord record;
-    std::string architecture;
-    bool hypervisor = false;
   };
   // `seconds` is each run's length: round times make a result's body grow
   // with it (about 8 bytes per round of every thread of every run).
   Made Next(int32_t seconds);
 
-  // The result as the upload's body: `zorvandi-bench --json` on one line,
-  // with "architecture" and "hypervisor".
+  // The result as the upload's body: `zorvandi-bench --json` on one line.
   static std::string Body(const Made& made);
 
  private:
