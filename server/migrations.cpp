@@ -47,22 +47,10 @@ namespace {
   "revision BIGINT NOT NULL);"                                                    \
   "CREATE INDEX groups_by_model ON groups (cpu_model)"
 
-constexpr const char* kGroupScoresIndexSql =
-    "CREATE INDEX results_group_scores ON results (group_key, hidden, score, verdict);"
-    "DROP INDEX results_by_group";
-
 constexpr std::array kMigrations{
     Migration{1, "results and groups",
               ZORVANDI_RESULTS_COLUMNS("id INTEGER PRIMARY KEY AUTOINCREMENT"),
               ZORVANDI_RESULTS_COLUMNS("id BIGSERIAL PRIMARY KEY")},
-    // Step 2: every write to a group reads the score and verdict of each of
-    // its shown results; an index that holds both answers from its own
-    // pages, in order, instead of a row lookup per result scattered over
-    // the file (the load benchmark's uploads into groups of 3,000 results
-    // took 3.9 ms of CPU each without it, 1.7 ms with it). It replaces the
-    // index of step 1, its prefix.
-    Migration{2, "an index that holds what a group's figures read", kGroupScoresIndexSql,
-              kGroupScoresIndexSql},
 };
 
 #undef ZORVANDI_RESULTS_COLUMNS
