@@ -397,7 +397,9 @@ Json RecordJson(const ResultRecord& record) {
   json[kCompilerField] = record.facts.compiler;
   json[kCpuModelField] = record.facts.cpu_model;
   json[kOnlineCpusField] = record.facts.online_cpus;
-  if (!record.platform.architecture.empty()) json[kArchitectureField] = record.platform.architecture;
+  if (!record.platform.architecture.empty()) {
+    json[kArchitectureField] = record.platform.architecture;
+  }
   if (record.platform.hypervisor) json[kHypervisorField] = *record.platform.hypervisor;
   json[kThreadsField] = options.threads;
   json[kSecondsField] = options.seconds;
@@ -976,11 +978,12 @@ bool ReadFactsAndOptions(const nlohmann::json& json, RecordReader& reader, Resul
          reader.Read(json, kSecondsField, kSecondsField, options.seconds) &&
          reader.ReadNullable(json, kSeedField, kSeedField, options.seed) &&
          reader.Read(json, kVerifyField, kVerifyField, options.verify) &&
-         reader.Read(json, kRunsRequestedField, kRunsRequestedField, record.series.runs_requested) &&
+         reader.Read(json, kRunsRequestedField, kRunsRequestedField,
+                     record.series.runs_requested) &&
          (!json.contains(kArchitectureField) ||
-          reader.Read(json, kArchitectureField, kArchitectureField, record.platform.architecture)) &&
-         reader.ReadNullable(json, kHypervisorField, kHypervisorField,
-                             record.platform.hypervisor);
+          reader.Read(json, kArchitectureField, kArchitectureField,
+                      record.platform.architecture)) &&
+         reader.ReadNullable(json, kHypervisorField, kHypervisorField, record.platform.hypervisor);
 }
 
 // Each thread's lists of one run: seeds, rounds, elapsed time, score (null

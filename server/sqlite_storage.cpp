@@ -3,7 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -240,12 +242,29 @@ class SqliteStorage final : public Storage {
     return error;
   }
 
+  // An upload waiting for the commit that stores it.
+  struct QueuedInsert {
+    const NewResult* result;
+    Stored<InsertOutcome> outcome;
+    bool done = false;
+  };
+  // Stores the queued uploads in one transaction: each added (or found to be
+  // stored before), then each group they touch refreshed once.
+  void CommitBatch(const std::vector<QueuedInsert*>& batch);
+  static bool InsertOne(SqliteConnection& db, QueuedInsert& queued);
+
   static bool RefreshGroup(SqliteConnection& db, const GroupSummary& group);
   static bool RefreshGroupOf(SqliteConnection& db, const std::string& group_key);
 
   std::string file_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<SqliteConnection>> idle_;
+  // Group commit: uploads that arrive while a commit is under way wait in
+  // the queue, and the first of them commits them all together after it.
+  std::mutex queue_mutex_;
+  std::condition_variable committed_;
+  std::vector<QueuedInsert*> queue_;
+  bool committing_ = false;
 };
 
 // Recomputes the group's figures from its shown results and stores them, or
@@ -318,26 +337,72 @@ StorageError SqliteStorage::Migrate() {
   });
 }
 
+// Every caller waits until a commit holding its upload has ended; none is
+// answered before. One SQLite file has one writer at a time, and a commit
+// with synchronous=FULL costs a sync of the log: shared by the uploads that
+// queued during the last one, it is paid once for all of them.
 Stored<InsertOutcome> SqliteStorage::Insert(const NewResult& added) {
-  Stored<InsertOutcome> out;
-  out.error = Transaction(true, [&](SqliteConnection& db) {
-    sqlite3_stmt* find = db.Prepare(kFindHash);
-    if (find == nullptr) return false;
-    BindText(find, 1, added.content_hash);
-    const int found = db.Step(find);
-    if (found == SQLITE_ROW) {
-      out.value = {sqlite3_column_int64(find, 0), true, TextAt(find, 1)};
-      return true;
+  QueuedInsert mine{&added, {}, false};
+  std::unique_lock lock(queue_mutex_);
+  queue_.push_back(&mine);
+  while (!mine.done) {
+    if (committing_) {
+      committed_.wait(lock);
+      continue;
     }
-    if (found != SQLITE_DONE) return false;
-    sqlite3_stmt* insert = db.Prepare(kInsertResult);
-    if (insert == nullptr) return false;
-    BindResult(insert, added);
-    if (db.Step(insert) != SQLITE_DONE) return false;
-    out.value = {db.LastId(), false, added.result.group_key};
-    return RefreshGroup(db, GroupOf(added.result));
+    committing_ = true;
+    std::vector<QueuedInsert*> batch;
+    batch.swap(queue_);
+    lock.unlock();
+    CommitBatch(batch);
+    lock.lock();
+    for (QueuedInsert* queued : batch) queued->done = true;
+    committing_ = false;
+    committed_.notify_all();
+  }
+  return mine.outcome;
+}
+
+bool SqliteStorage::InsertOne(SqliteConnection& db, QueuedInsert& queued) {
+  const NewResult& added = *queued.result;
+  sqlite3_stmt* find = db.Prepare(kFindHash);
+  if (find == nullptr) return false;
+  BindText(find, 1, added.content_hash);
+  const int found = db.Step(find);
+  if (found == SQLITE_ROW) {
+    queued.outcome.value = {sqlite3_column_int64(find, 0), true, TextAt(find, 1)};
+    sqlite3_reset(find);
+    return true;
+  }
+  if (found != SQLITE_DONE) return false;
+  sqlite3_stmt* insert = db.Prepare(kInsertResult);
+  if (insert == nullptr) return false;
+  BindResult(insert, added);
+  if (db.Step(insert) != SQLITE_DONE) return false;
+  queued.outcome.value = {db.LastId(), false, added.result.group_key};
+  return true;
+}
+
+void SqliteStorage::CommitBatch(const std::vector<QueuedInsert*>& batch) {
+  const StorageError error = Transaction(true, [&](SqliteConnection& db) {
+    std::map<std::string, GroupSummary> touched;
+    for (QueuedInsert* queued : batch) {
+      if (!InsertOne(db, *queued)) return false;
+      if (!queued->outcome.value.duplicate) {
+        touched.try_emplace(queued->result->result.group_key, GroupOf(queued->result->result));
+      }
+    }
+    for (const auto& [key, group] : touched) {
+      if (!RefreshGroup(db, group)) return false;
+    }
+    return true;
   });
-  return out;
+  for (QueuedInsert* queued : batch) {
+    if (error) {
+      queued->outcome.value = InsertOutcome{};
+      queued->outcome.error = error;
+    }
+  }
 }
 
 Stored<DeleteOutcome> SqliteStorage::Delete(int64_t id, std::string_view token_hash) {
