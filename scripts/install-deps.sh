@@ -32,6 +32,9 @@ packages=(
   weston xwayland qt6-wayland
   # a real single-node Slurm for the test of the fleet scripts
   slurmctld slurmd slurm-client munge
+  # the results server on PostgreSQL (libpq), a throwaway PostgreSQL 15
+  # cluster for its tests, and wrk for its load benchmark
+  libpq-dev postgresql-15 wrk
 )
 
 missing=()

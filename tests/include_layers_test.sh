@@ -5,8 +5,9 @@
 # writer (html), which knows none of them, under cli; the
 # window (app) uses bench, measure and results, never cli; the fuzzers use the
 # core, the readers of results and the server's parsers; the results server
-# (server) uses results and html, never cli or app. tests/<folder> may include what <folder>
-# may, and the test helpers of tests/<those>; so may the fuzzers.
+# (server) uses results and html, never cli or app; the benchmarks use what
+# they measure, the server's load included. tests/<folder> may include what
+# <folder> may, and the test helpers of tests/<those>; so may the fuzzers.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 exec python3 - "$root" <<'PY'
@@ -22,7 +23,7 @@ allowed = {
     "server": {"bench", "measure", "results", "html", "server"},
     "app": {"bench", "measure", "results", "app"},
     "fuzz": {"bench", "measure", "results", "server", "fuzz"},
-    "benchmarks": {"bench", "measure", "results", "app", "benchmarks"},
+    "benchmarks": {"bench", "measure", "results", "app", "server", "benchmarks"},
 }
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 graph, problems = {}, []

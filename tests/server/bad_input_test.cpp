@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api_fixture.h"
+#include "postgres_database.h"
 
 namespace {
 
@@ -152,8 +153,8 @@ TEST_P(BadInputTest, EachGetsItsStatusAndSentenceWhileOthersAreServed) {
   EXPECT_EQ(Get(port(), "/api/v1/groups").Json()["groups"][0]["count"], 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Database, BadInputTest, testing::Values(SqliteDatabase()),
-                         PrintDatabaseName);
+INSTANTIATE_TEST_SUITE_P(Database, BadInputTest,
+                         testing::Values(SqliteDatabase(), PostgresDatabase()), PrintDatabaseName);
 
 // A raw connection to the server, for requests no HTTP library would send.
 class RawClient {

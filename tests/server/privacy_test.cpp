@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "api_fixture.h"
+#include "postgres_database.h"
 
 namespace {
 
@@ -68,10 +70,17 @@ std::string FileBytes(const std::string& file) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+std::string FolderBytes(const std::filesystem::path& folder) {
+  std::string bytes;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) bytes += FileBytes(entry.path().string());
+  }
+  return bytes;
+}
+
 class PrivacyTest : public ApiTest {};
 
 TEST_P(PrivacyTest, NoStoredRowAndNoAnswerHoldsWhatNamesAPersonOrMachine) {
-  if (GetParam().name != "Sqlite") GTEST_SKIP() << "the rows are read from the SQLite file";
   std::vector<std::string> answers;
   const HttpAnswer posted =
       Fetch(port(), {"POST",
@@ -89,9 +98,14 @@ TEST_P(PrivacyTest, NoStoredRowAndNoAnswerHoldsWhatNamesAPersonOrMachine) {
   answers.push_back(Get(port(), "/api/v1/standing?group=" + group + "&score=100").body);
   ASSERT_EQ(server_->Stop(SIGTERM), 0);
 
-  const std::string rows = DumpEveryTable(database_);
+  const bool sqlite = GetParam().name == "Sqlite";
+  const std::string rows = sqlite ? DumpEveryTable(database_) : DumpEveryPostgresTable(database_);
   ASSERT_NE(rows.find("i7-8700"), std::string::npos) << "the dump holds the stored result";
-  const std::string bytes = FileBytes(database_) + FileBytes(database_ + "-wal");
+  // The database's files: SQLite's file and its log, or every file of the
+  // PostgreSQL cluster (its tables, its write-ahead log).
+  const std::string bytes = sqlite ? FileBytes(database_) + FileBytes(database_ + "-wal")
+                                   : FolderBytes(SharedPostgresCluster().Folder());
+  ASSERT_NE(bytes.find("i7-8700"), std::string::npos) << "the bytes hold the stored result";
   for (const std::string& secret : kPrivate) {
     SCOPED_TRACE(secret);
     EXPECT_EQ(rows.find(secret), std::string::npos);
@@ -100,7 +114,7 @@ TEST_P(PrivacyTest, NoStoredRowAndNoAnswerHoldsWhatNamesAPersonOrMachine) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Database, PrivacyTest, testing::Values(SqliteDatabase()),
-                         PrintDatabaseName);
+INSTANTIATE_TEST_SUITE_P(Database, PrivacyTest,
+                         testing::Values(SqliteDatabase(), PostgresDatabase()), PrintDatabaseName);
 
 }  // namespace
