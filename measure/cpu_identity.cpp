@@ -149,10 +149,9 @@ std::string FieldValue(std::string_view cpuinfo, std::string_view wanted) {
 std::string CpuModelOf(std::string_view cpuinfo, std::string_view board_model) {
   if (std::string model = FieldValue(cpuinfo, "model name"); !model.empty()) return model;
   if (std::string cores = ArmCores(cpuinfo, true); !cores.empty()) return cores;
-  if (!Trim(board_model).empty()) return std::string(Trim(board_model));
-  if (std::string cores = ArmCores(cpuinfo, false); !cores.empty()) return cores;
   if (FieldValue(cpuinfo, "vendor_id") == "IBM/S390") return S390Machine(cpuinfo);
-  return {};
+  if (!Trim(board_model).empty()) return std::string(Trim(board_model));
+  return ArmCores(cpuinfo, false);
 }
 
 CpuFamily CpuInfoFamily(std::string_view cpuinfo) {
