@@ -7,8 +7,10 @@
 // the families differ (an aarch64 or s390x program reading an x86 cpuinfo),
 // the program is emulated.
 //
-// Its limits: an emulator that also fakes /proc/cpuinfo, a whole emulated
-// machine (qemu-system: its kernel describes the emulated processor), and an
+// Its limits: an emulator that also describes the emulated processor in
+// /proc/cpuinfo (Debian 12's qemu-user 7.2 does not for arm64 and s390x;
+// later releases do for some targets), a whole emulated machine
+// (qemu-system: its kernel describes the emulated processor), and an
 // emulator of the host's own architecture are not seen; nor is a cpuinfo
 // whose family is not known. It never says "emulated" without that
 // contradiction.

@@ -15,6 +15,7 @@
 #include "bench/des.h"
 #include "bench/sample_block.h"
 #include "tests/bench/memory_limit.h"
+#include "tests/emulator.h"
 
 namespace {
 
@@ -425,6 +426,7 @@ class TransformMemoryDeathTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!kAddressSpaceCapsWork) GTEST_SKIP() << "address-space caps do not work under ASan";
+    if (kUnderEmulator) GTEST_SKIP() << kNoDeathTestsUnderEmulator;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
   }
 };
