@@ -11,8 +11,8 @@
 
 #include "bench/host.h"
 #include "bench/uptime.h"
+#include "tests/bench/emulator.h"
 #include "tests/bench/memory_limit.h"
-#include "tests/emulator.h"
 
 namespace {
 

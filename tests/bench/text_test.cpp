@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/emulator.h"
+#include "tests/bench/emulator.h"
 
 namespace {
 

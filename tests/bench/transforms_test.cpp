@@ -14,8 +14,8 @@
 
 #include "bench/des.h"
 #include "bench/sample_block.h"
+#include "tests/bench/emulator.h"
 #include "tests/bench/memory_limit.h"
-#include "tests/emulator.h"
 
 namespace {
 
