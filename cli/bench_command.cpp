@@ -19,6 +19,7 @@
 #include "cli/report.h"
 #include "cli/report_command.h"
 #include "measure/cpu_affinity.h"
+#include "measure/emulation.h"
 #include "measure/run_series.h"
 #include "measure/system_info.h"
 #include "results/history.h"
@@ -150,8 +151,9 @@ ResultRecord Run(const BenchOptions& options, const CommandEnvironment& environm
   }
   if (environment.err_is_terminal) err << kReturn << kClearToEnd << std::flush;
   WarnAboutPinning(record.series, err);
-  record.facts = MachineFacts{ProgramVersion(), ZlibVersionText(), CompilerText(),
-                              CpuModel(environment.root), environment.online_cpus};
+  record.facts = MachineFacts{ProgramVersion(),        ZlibVersionText(),
+                              CompilerText(),          CpuModel(environment.root),
+                              environment.online_cpus, RunsUnderEmulation(environment.root)};
   record.platform.architecture = MachineArchitecture();
   record.platform.hypervisor = UnderHypervisor(environment.root, record.platform.architecture);
   return record;

@@ -337,12 +337,26 @@ ResultRecord RecordOf(const BenchOptions& options, SeriesResult series, MachineF
   return record;
 }
 
-std::string TextReport(const ResultRecord& record) {
+namespace {
+
+std::string RecordReport(const ResultRecord& record) {
   const RunOptions& options = record.options;
   const SeriesResult& series = record.series;
   if (series.runs.empty()) return HeadLine(options) + InterruptedLine(series);
   if (options.runs <= 1 && series.runs.size() == 1) return SingleRunReport(options, series);
   return SeriesReport(options, series);
+}
+
+}  // namespace
+
+std::string TextReport(const ResultRecord& record) {
+  std::string text = RecordReport(record);
+  if (record.facts.emulated) {
+    text +=
+        "speed: emulated: this program ran under a CPU emulator, so the score is the emulator's "
+        "and is not comparable with native runs\n";
+  }
+  return text;
 }
 
 std::string TextReport(const BenchOptions& options, const SeriesResult& series) {

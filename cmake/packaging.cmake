@@ -127,8 +127,19 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries the programs link come from dpkg-shlibdeps; the Qt platform
 # plugins are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# Every text of the window is Chinese. In a Wayland session without Xwayland
-# the window needs Qt's Wayland platform.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-wayland")
+if(TARGET zorvandi)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  # Every text of the window is Chinese. In a Wayland session without
+  # Xwayland the window needs Qt's Wayland platform.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-wayland")
+endif()
+# A cross build (cmake/toolchain-*.cmake) packages for its target: Debian's
+# name of the architecture, and dpkg-shlibdeps told so
+# (cmake/source_date_epoch.cmake, which cpack reads first, passes it on).
+if(CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -q DEB_HOST_ARCH
+                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(CPACK_ZORVANDI_HOST_ARCH ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+endif()
 include(CPack)

@@ -1,4 +1,5 @@
-# Read by cpack before it builds the package (CPACK_PROJECT_CONFIG_FILE).
+# Read by cpack before it builds the package (CPACK_PROJECT_CONFIG_FILE):
+# the time stamps, and the architecture of a cross build's package.
 # Every time stamp in the package is SOURCE_DATE_EPOCH. When the caller has
 # not set it, it is the time of the last commit, so that two builds of one
 # commit give the same bytes whoever runs them; outside a git checkout it is
@@ -28,4 +29,9 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} OR "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
     message(FATAL_ERROR "no SOURCE_DATE_EPOCH: neither a git commit nor packaging/changelog gives one")
   endif()
   set(ENV{SOURCE_DATE_EPOCH} "${zorvandi_epoch}")
+endif()
+
+# A cross build's package: dpkg-shlibdeps looks up the target's libraries.
+if(CPACK_ZORVANDI_HOST_ARCH)
+  set(ENV{DEB_HOST_ARCH} "${CPACK_ZORVANDI_HOST_ARCH}")
 endif()

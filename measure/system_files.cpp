@@ -2,6 +2,8 @@
 
 #include <sys/utsname.h>
 
+#include "measure/cpu_identity.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -164,18 +166,26 @@ std::vector<std::pair<std::string, std::string>> ReadCpuGovernors(
   return governors;
 }
 
+namespace {
+
+// The whole of a small file, without the NUL bytes that end the device
+// tree's strings; empty when it cannot be read.
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::string result = text.str();
+  std::erase(result, '\0');
+  return result;
+}
+
+}  // namespace
+
 std::string CpuModel(const std::filesystem::path& root) {
-  std::ifstream file(root / "proc/cpuinfo");
-  std::string line;
-  while (std::getline(file, line)) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    if (Trim(line.substr(0, colon)) == "model name") {
-      const std::string model = Trim(line.substr(colon + 1));
-      if (!model.empty()) return model;
-    }
-  }
-  return "unknown";
+  std::string board = FileText(root / "proc/device-tree/model");
+  if (board.empty()) board = FileText(root / "sys/firmware/devicetree/base/model");
+  const std::string model = CpuModelOf(FileText(root / "proc/cpuinfo"), board);
+  return model.empty() ? "unknown" : model;
 }
 
 std::string MachineArchitecture() {

@@ -62,7 +62,8 @@ std::optional<int64_t> ReadCpuClockKhz(const std::filesystem::path& root, int32_
 std::vector<std::pair<std::string, std::string>> ReadCpuGovernors(
     const std::filesystem::path& root);
 
-// The processor's model name from <root>/proc/cpuinfo, or "unknown".
+// The processor's name from <root>/proc/cpuinfo and, on ARM boards, the
+// device tree's model (CpuModelOf in measure/cpu_identity.h), or "unknown".
 std::string CpuModel(const std::filesystem::path& root = "/");
 
 // The machine's architecture as uname gives it: "x86_64", "aarch64",

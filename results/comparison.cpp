@@ -36,6 +36,7 @@ JudgedSide SideOf(const ComparedResult& result, std::string name) {
   side.settings.per_core = result.per_core;
   side.settings.seconds = result.seconds;
   side.settings.version = result.version;
+  side.settings.emulated = result.emulated;
   side.run_scores = result.run_scores;
   side.score = result.score;
   // The health as the result file gives it ("disturbed"), or as a report

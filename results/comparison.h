@@ -35,6 +35,7 @@ struct ComparedResult {
   int64_t rounds = 0;
   std::string health_reason;              // the disturbed runs' reasons, "; " between
   std::optional<double> effective_speed;  // the median probe, additions per ns
+  bool emulated = false;                  // ran under a CPU emulator
 };
 
 // One result against the first, by the rules of results/verdict_rules.h:

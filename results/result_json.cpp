@@ -56,6 +56,8 @@ constexpr const char* kOnlineCpusField = "online_cpus";
 constexpr const char* kArchitectureField = "architecture";
 constexpr const char* kHypervisorField = "hypervisor";
 constexpr const char* kSourceField = "source";
+// Present, and true, only for a run under a CPU emulator.
+constexpr const char* kEmulatedField = "emulated";
 
 // Fields the full record's reader (ParseResultRecord) reads back as well.
 constexpr const char* kCompilerField = "compiler";
@@ -401,6 +403,7 @@ Json RecordJson(const ResultRecord& record) {
     json[kArchitectureField] = record.platform.architecture;
   }
   if (record.platform.hypervisor) json[kHypervisorField] = *record.platform.hypervisor;
+  if (record.facts.emulated) json[kEmulatedField] = true;
   json[kThreadsField] = options.threads;
   json[kSecondsField] = options.seconds;
   json[kSeedField] = options.seed ? Json(*options.seed) : Json();
@@ -594,6 +597,7 @@ void AddReason(std::string& reasons, const std::string& reason) {
 void JudgedFiguresOf(const ResultRecord& record, ComparedResult& result) {
   result.seconds = record.options.seconds;
   result.per_core = record.options.per_core;
+  result.emulated = record.facts.emulated;
   result.rounds = record.series.AllThreads().TotalRounds();
   std::vector<double> medians;
   for (const RunRecord& run : record.series.runs) {
@@ -660,6 +664,7 @@ void ReadJudgedFigures(const nlohmann::json& json, ComparedResult& result) {
     result.seconds = json[kSecondsField].get<int32_t>();
   }
   result.per_core = json.contains(kPerCoreField) && json[kPerCoreField].is_array();
+  result.emulated = json.contains(kEmulatedField) && json[kEmulatedField] == true;
   if (json.contains("rounds") && json["rounds"].is_number_integer()) {
     result.rounds = json["rounds"].get<int64_t>();
   }
@@ -1213,6 +1218,10 @@ bool ReadNewerFields(const nlohmann::json& json, RecordReader& reader, LoadedRec
     return false;
   }
   ResultRecord& record = loaded.record;
+  if (json.contains(kEmulatedField) &&
+      !reader.Read(json, kEmulatedField, kEmulatedField, record.facts.emulated)) {
+    return false;
+  }
   record.source = loaded.source == kWindowSource ? RunSource::kWindow : RunSource::kCommand;
   std::string started_at;
   ReadWhereAndWhen(json, started_at, record.host);

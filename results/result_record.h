@@ -23,6 +23,9 @@ struct MachineFacts {
   std::string compiler;
   std::string cpu_model;
   int32_t online_cpus = 1;
+  // The program ran under a CPU emulator (measure/emulation.h): its speed is
+  // the emulator's, not the processor's.
+  bool emulated = false;
 };
 
 // What kind of machine it is: its architecture (uname's machine, e.g.

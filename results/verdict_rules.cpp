@@ -28,6 +28,11 @@ std::optional<std::string> Unlike(const JudgedSide& first, const JudgedSide& oth
   if (a.per_core != b.per_core || a.threads != b.threads) {
     return fmt::format("{} is {}, {} {}", first.name, Kind(a), other.name, Kind(b));
   }
+  if (a.emulated != b.emulated) {
+    const auto how = [](bool emulated) { return emulated ? "under a CPU emulator" : "natively"; };
+    return fmt::format("{} ran {}, {} {}", first.name, how(a.emulated), other.name,
+                       how(b.emulated));
+  }
   if (!a.workload.empty() && !b.workload.empty() && a.workload != b.workload) {
     return fmt::format("{} ran workload {}, {} workload {}", first.name, a.workload, other.name,
                        b.workload);

@@ -30,8 +30,9 @@ struct RunSettings {
   int32_t threads = 1;
   bool per_core = false;  // one thread on each CPU in turn
   int32_t seconds = 60;
-  std::string workload;  // the round's id; empty when the result does not say
-  std::string version;   // of zorvandi-bench
+  std::string workload;   // the round's id; empty when the result does not say
+  std::string version;    // of zorvandi-bench
+  bool emulated = false;  // ran under a CPU emulator
 };
 
 // One side of a comparison.

@@ -37,16 +37,60 @@ packages=(
   libpq-dev postgresql-15 wrk
 )
 
-missing=()
-for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-  [ "$status" = "installed" ] || missing+=("$package")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The cross builds of scripts/test.sh (presets cross-arm64 and cross-s390x),
+# made on an x86-64 machine: Debian's cross compilers, qemu-user to run their
+# tests, GoogleTest's sources to build it for the targets, and the arm64
+# libraries through multiarch (cmake/toolchain-arm64.cmake). The s390x
+# libraries are downloaded by the build itself (cmake/target_packages.cmake),
+# which needs only the architecture known to apt. These are installed when
+# they can be; without them test.sh skips the cross presets and says why.
+cross_architectures=(arm64 s390x)
+cross_packages=(
+  g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static googletest
+  zlib1g-dev:arm64 libssl-dev:arm64 libstdc++6:arm64
+)
+
+# The packages not installed, each of this machine's architecture (or
+# architecture-independent) unless it names its own as <package>:<arch>.
+missing_of() {
+  local package name architecture
+  for package in "$@"; do
+    name=${package%%:*}
+    architecture=${package#*:}
+    [ "$name" = "$package" ] && architecture=$(dpkg --print-architecture)
+    dpkg-query -W -f='${Architecture} ${db:Status-Status}\n' "$name" 2>/dev/null |
+      grep -qE "^(${architecture}|all) installed$" || echo "$package"
+  done
+}
+
+cross=false
+if [ "$(dpkg --print-architecture)" = "amd64" ]; then cross=true; fi
+mapfile -t missing < <(missing_of "${packages[@]}")
+missing_cross=()
+new_architectures=()
+if $cross; then
+  mapfile -t missing_cross < <(missing_of "${cross_packages[@]}")
+  for architecture in "${cross_architectures[@]}"; do
+    dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+      new_architectures+=("$architecture")
+  done
+fi
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_cross[@]} -eq 0 ] && [ ${#new_architectures[@]} -eq 0 ] &&
+  exit 0
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+for architecture in "${new_architectures[@]}"; do
+  "${sudo_cmd[@]}" dpkg --add-architecture "$architecture"
+done
 "${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ ${#missing_cross[@]} -gt 0 ]; then
+  echo "Installing, for the cross builds: ${missing_cross[*]}"
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing_cross[@]}" ||
+    echo "install-deps.sh: the cross builds' packages could not be installed; test.sh skips them"
+fi

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite headless:
 # the fuzz targets, the sanitizer build (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and the release build (unit, widget, package and
-# end-to-end tests). A preset fails when its build fails or ctest does; the
+# UndefinedBehaviorSanitizer), the release build (unit, widget, package and
+# end-to-end tests) and the arm64 and s390x cross builds (unit tests under
+# qemu-user). A preset fails when its build fails or ctest does; the
 # closing line counts the tests of all presets, passed, failed and skipped,
 # and lists each skipped test with its reason; the exit status is 0 only when
 # nothing failed.
@@ -68,6 +69,37 @@ run_preset fuzz
 # libraries whose leaks are not ours).
 run_preset asan
 run_preset release
+
+# run_cross_preset <preset> <target triplet> <emulator> <library package>:
+# a cross build and its unit tests under qemu-user (cmake/toolchain-*.cmake);
+# a skip with its reason when the cross tools are not there (install-deps.sh
+# installs them where it can).
+run_cross_preset() {
+  local preset=$1 triplet=$2 emulator=$3 library=$4 reason=""
+  if [ "$(dpkg --print-architecture)" != "amd64" ]; then
+    reason="the cross builds are made on an x86-64 machine"
+  elif ! command -v "${triplet}-g++" >/dev/null; then
+    reason="no ${triplet}-g++ (package g++-${triplet})"
+  elif ! command -v "$emulator" >/dev/null; then
+    reason="no ${emulator} (package qemu-user-static)"
+  elif [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
+    reason="no GoogleTest sources in /usr/src/googletest (package googletest)"
+  elif ! apt-cache policy "$library" 2>/dev/null | grep -q 'Candidate: [0-9]'; then
+    reason="apt knows no ${library}: the target's architecture is not added to dpkg's"
+  fi
+  if [ -n "$reason" ]; then
+    echo "=== ${preset}: skipped: ${reason}"
+    skipped=$((skipped + 1))
+    skipped_list+=("${preset}: ${reason}")
+    return
+  fi
+  run_preset "$preset"
+}
+
+# The same bytes on every CPU: arm64, and s390x, whose byte order is the
+# other one.
+run_cross_preset cross-arm64 aarch64-linux-gnu qemu-aarch64-static zlib1g-dev:arm64
+run_cross_preset cross-s390x s390x-linux-gnu qemu-s390x-static zlib1g-dev:s390x
 
 echo
 echo "All presets: ${passed} passed, ${failed} failed, ${skipped} skipped"

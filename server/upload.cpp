@@ -104,6 +104,12 @@ ReadUpload ReadUploadedResult(std::string_view body) {
     return Problem(UploadProblem::kContradicts, "\"online_cpus\" is not a whole number");
   }
   const ComparedResult& compared = loaded.result;
+  // A run under a CPU emulator measured the emulator: ranking it beside
+  // machines of its CPU would mislead both.
+  if (compared.emulated) {
+    return Problem(UploadProblem::kContradicts,
+                   "the result ran under a CPU emulator, whose speed is not the CPU's");
+  }
   ReadUpload read;
   StoredResult& result = read.result;
   result.cpu_model = compared.cpu_model;

@@ -11,6 +11,7 @@
 
 #include "bench/host.h"
 #include "bench/uptime.h"
+#include "tests/bench/emulator.h"
 #include "tests/bench/memory_limit.h"
 
 namespace {
@@ -22,7 +23,10 @@ class MemoryDeathTest : public testing::Test {
  protected:
   // Each check runs in a fresh process, which has set no heap policy and
   // installed no host.
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override {
+    if (kUnderEmulator) GTEST_SKIP() << kNoDeathTestsUnderEmulator;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+  }
 };
 
 void RecordingReport(std::string_view message, int32_t code) {

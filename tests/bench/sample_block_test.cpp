@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/uptime.h"
+#include "tests/bench/emulator.h"
 #include "tests/bench/memory_limit.h"
 
 namespace {
@@ -139,6 +140,7 @@ bool SeedBetween(int32_t from, int32_t to, uint32_t offset, const std::vector<in
 }
 
 TEST(GeneratorDeathTest, SeedWithoutArgumentAddsAnAdvancingCounterToTheUptime) {
+  if (kUnderEmulator) GTEST_SKIP() << kNoDeathTestsUnderEmulator;
   // The child re-runs this test in a new process, where the counter is 0.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -389,6 +391,7 @@ class SampleBlockMemoryDeathTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!kAddressSpaceCapsWork) GTEST_SKIP() << "address-space caps do not work under ASan";
+    if (kUnderEmulator) GTEST_SKIP() << kNoDeathTestsUnderEmulator;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
   }
 };

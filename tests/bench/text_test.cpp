@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/bench/emulator.h"
+
 namespace {
 
 TEST(NumberToText, WritesThirteenSignificantDigitsWithADotInAnyLocale) {
@@ -22,7 +24,13 @@ TEST(NumberToText, WritesThirteenSignificantDigitsWithADotInAnyLocale) {
   // although printf there writes a comma.
   const char* const locales[] = {"C", "de_DE.UTF-8", "fr_FR.UTF-8"};
   for (const char* locale : locales) {
-    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale << " is not installed";
+    const bool installed = std::setlocale(LC_ALL, locale) != nullptr;
+    // The compiled locales are this machine's, in its byte order; the
+    // s390x C library cannot load them.
+    if (!installed && kUnderEmulator) {
+      GTEST_SKIP() << locale << ": the emulated C library cannot load this machine's locales";
+    }
+    ASSERT_TRUE(installed) << locale << " is not installed";
     char printed[16];
     std::snprintf(printed, sizeof printed, "%.1f", 1.5);
     EXPECT_EQ(std::string(printed), std::string(locale) == "C" ? "1.5" : "1,5") << locale;

@@ -14,6 +14,7 @@
 
 #include "bench/des.h"
 #include "bench/sample_block.h"
+#include "tests/bench/emulator.h"
 #include "tests/bench/memory_limit.h"
 
 namespace {
@@ -425,6 +426,7 @@ class TransformMemoryDeathTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!kAddressSpaceCapsWork) GTEST_SKIP() << "address-space caps do not work under ASan";
+    if (kUnderEmulator) GTEST_SKIP() << kNoDeathTestsUnderEmulator;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
   }
 };

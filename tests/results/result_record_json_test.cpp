@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "results/comparison.h"
 #include "results/result_json.h"
 
 namespace {
@@ -84,6 +85,9 @@ TEST(ParseResultRecord, WritesTheSameJsonAgain) {
   ResultRecord odd_signal = interrupted;
   odd_signal.series.stop_signal = 1;
 
+  ResultRecord emulated = MadeUpRecord();
+  emulated.facts.emulated = true;
+
   const struct {
     const char* what;
     ResultRecord record;
@@ -92,6 +96,7 @@ TEST(ParseResultRecord, WritesTheSameJsonAgain) {
       {"per core", per_core},
       {"cut short by SIGTERM", interrupted},
       {"cut short by another signal", odd_signal},
+      {"run under an emulator", emulated},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
@@ -106,6 +111,9 @@ TEST(ParseResultRecord, WritesTheSameJsonAgain) {
     EXPECT_EQ(loaded.record.series.runs.at(0).result.threads.at(0).round_ms,
               test.record.series.runs.at(0).result.threads.at(0).round_ms);
     EXPECT_EQ(loaded.source, "command");
+    // "emulated" is written only when true.
+    EXPECT_EQ(loaded.record.facts.emulated, test.record.facts.emulated);
+    EXPECT_EQ(nlohmann::json::parse(first).contains("emulated"), test.record.facts.emulated);
   }
 }
 
@@ -131,6 +139,25 @@ TEST(ParseResultRecord, KeepsTheArchitectureAndHypervisorWhereKnown) {
   auto wrong = nlohmann::json::parse(SavedJson(bare_metal));
   wrong["hypervisor"] = "no";
   EXPECT_NE(ParseResultRecord(wrong.dump()).error.find("hypervisor"), std::string::npos);
+}
+
+TEST(ParseResult, AnEmulatedRunIsNotComparedWithANativeOne) {
+  ResultRecord emulated = MadeUpRecord();
+  emulated.facts.emulated = true;
+  // A result file read for compare, and a run's own record for --baseline.
+  const LoadedResult file = ParseResult(ResultJson(emulated), "emulated.json");
+  ASSERT_EQ(file.error, "");
+  const ComparedResult native = ComparedOf(MadeUpRecord(), "native.json");
+  for (const ComparedResult& side : {file.result, ComparedOf(emulated, "this run")}) {
+    SCOPED_TRACE(side.label);
+    const ResultComparison comparison = CompareResults(native, side);
+    EXPECT_EQ(comparison.verdict.judgement, Judgement::kNotComparable);
+    EXPECT_NE(comparison.verdict.why.find("under a CPU emulator"), std::string::npos)
+        << comparison.verdict.why;
+  }
+  // Two emulated runs are judged as usual.
+  EXPECT_NE(CompareResults(file.result, ComparedOf(emulated, "again")).verdict.judgement,
+            Judgement::kNotComparable);
 }
 
 TEST(ParseResultRecord, ReadsTheSourceAndHostOfNewerResults) {
@@ -162,6 +189,8 @@ TEST(ParseResultRecord, NamesTheFieldThatIsWrongInOneLine) {
       {"no compiler", changed([](Json& j) { j.erase("compiler"); }), "\"compiler\" is not present"},
       {"threads a text", changed([](Json& j) { j["threads"] = "2"; }),
        "\"threads\" is not a whole number"},
+      {"emulated a text", changed([](Json& j) { j["emulated"] = "yes"; }),
+       "\"emulated\" is not true or false"},
       {"seed out of range", changed([](Json& j) { j["seed"] = -1; }),
        "\"seed\" is -1, outside 0 to 4294967295"},
       {"a thread list too short",

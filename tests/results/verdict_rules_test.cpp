@@ -124,6 +124,9 @@ TEST(JudgeComparison, UnlikeSettingsAreNotComparedOrWarned) {
       {"workload", [](RunSettings& s) { s.workload = "zorvandi-round/2"; },
        Judgement::kNotComparable,
        "not comparable: a ran workload zorvandi-round/1, b workload zorvandi-round/2"},
+      // A run under an emulator measures the emulator.
+      {"emulated", [](RunSettings& s) { s.emulated = true; }, Judgement::kNotComparable,
+       "not comparable: a ran natively, b under a CPU emulator"},
       {"run length", [](RunSettings& s) { s.seconds = 60; }, Judgement::kSame,
        "run lengths differ: 5 s against 60 s"},
       {"version", [](RunSettings& s) { s.version = "0.2.0"; }, Judgement::kSame,
