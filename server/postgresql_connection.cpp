@@ -64,8 +64,12 @@ int64_t SqlRows::Integer(int row, int column) const {
 
 double SqlRows::Number(int row, int column) const {
   // PostgreSQL writes float8 in the shortest text that reads back exactly
-  // (extra_float_digits 1, the default since version 12).
-  return std::strtod(PQgetvalue(result_.get(), row, column), nullptr);
+  // (extra_float_digits 1, the default since version 12); from_chars reads
+  // it the same in every locale.
+  const std::string_view text = Text(row, column);
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
 }
 
 int64_t SqlRows::Changed() const {
