@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, testing and running the
-# program needs, and only what is missing. Uses sudo when not run as root.
+# Installs the Debian 12 packages that building and running the window and
+# the command need (scripts/run.sh), and with --tests those that building and
+# running the tests, the fuzzers and the benchmarks need as well
+# (scripts/test.sh); only what is missing. Uses sudo when not run as root.
 set -euo pipefail
 
 packages=(
   # build
-  g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
+  g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev zlib1g-dev
-  libcli11-dev nlohmann-json3-dev libfmt-dev dpkg-dev file
+  libcli11-dev nlohmann-json3-dev libfmt-dev
+  # a font that shows the Chinese texts
+  fonts-wqy-microhei
+  # Qt's Wayland platform, for the window in a Wayland session without Xwayland
+  qt6-wayland
+)
+test_packages=(
+  # the fuzzers (clang's libFuzzer) and the Debian package's build
+  clang libclang-rt-14-dev dpkg-dev file
   # the results server: SQLite, HTTP by libmicrohttpd, hashes by OpenSSL
   libsqlite3-dev libmicrohttpd-dev
   # tests and benchmarks
@@ -18,8 +28,6 @@ packages=(
   desktop-file-utils lintian appstream
   # checks zorvandi-bench's JSON output against its schema in docs/
   python3 python3-jsonschema
-  # a font that shows the Chinese texts
-  fonts-wqy-microhei
   # the HTML report's checks: an HTML parser in strict mode, tidy, and a
   # real browser, headless
   python3-html5lib tidy chromium
@@ -27,15 +35,26 @@ packages=(
   locales-all
   # a real X server, a window manager and real input for the end-to-end tests
   xvfb openbox xdotool xclip x11-utils imagemagick
-  # a Wayland compositor (headless), with and without Xwayland, and Qt's
-  # Wayland platform for the window there
-  weston xwayland qt6-wayland
+  # a Wayland compositor (headless), with and without Xwayland
+  weston xwayland
   # a real single-node Slurm for the test of the fleet scripts
   slurmctld slurmd slurm-client munge
   # the results server on PostgreSQL (libpq), a throwaway PostgreSQL 15
   # cluster for its tests, and wrk for its load benchmark
   libpq-dev postgresql-15 wrk
 )
+tests=false
+case "${1:-}" in
+  "") ;;
+  --tests)
+    packages+=("${test_packages[@]}")
+    tests=true
+    ;;
+  *)
+    echo "usage: $0 [--tests]" >&2
+    exit 2
+    ;;
+esac
 
 # The cross builds of scripts/test.sh (presets cross-arm64 and cross-s390x),
 # made on an x86-64 machine: Debian's cross compilers, qemu-user to run their
@@ -64,7 +83,7 @@ missing_of() {
 }
 
 cross=false
-if [ "$(dpkg --print-architecture)" = "amd64" ]; then cross=true; fi
+if $tests && [ "$(dpkg --print-architecture)" = "amd64" ]; then cross=true; fi
 mapfile -t missing < <(missing_of "${packages[@]}")
 missing_cross=()
 new_architectures=()

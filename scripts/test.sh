@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the whole test suite headless:
-# the fuzz targets, the sanitizer build (AddressSanitizer and
-# UndefinedBehaviorSanitizer), the release build (unit, widget, package and
-# end-to-end tests) and the arm64 and s390x cross builds (unit tests under
-# qemu-user). A preset fails when its build fails or ctest does; the
-# closing line counts the tests of all presets, passed, failed and skipped,
-# and lists each skipped test with its reason; the exit status is 0 only when
-# nothing failed.
+# Installs what is missing, builds and runs the whole test suite headless,
+# one phase per preset: the fuzz targets; the sanitizer build
+# (AddressSanitizer and UndefinedBehaviorSanitizer) with the quick tests
+# (unit and widget tests, each run once, here) and the end-to-end tests; the
+# release build with the tests that need its speed (busy, end-to-end,
+# package, browser, Slurm and server tests) and the benchmark programs; the
+# arm64 and s390x cross builds with their unit tests under qemu-user. A phase fails
+# when its build fails or ctest does; the closing line counts the tests of
+# all phases, passed, failed and skipped, and lists each skipped test with
+# its reason; the exit status is 0 only when nothing failed.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
-scripts/install-deps.sh || exit 1
+scripts/install-deps.sh --tests || exit 1
 
-# Warnings are errors on CI.
+# Warnings are errors on CI. Elsewhere each build keeps the choice it was
+# configured with (CMakeLists.txt).
 if [ "${CI:-}" = "true" ]; then export ZORVANDI_WERROR=ON; fi
 # No test needs the user's display: widget tests run offscreen, end-to-end
 # tests start their own X server.
@@ -59,14 +62,15 @@ run_preset() {
   skipped=$((skipped + preset_skipped))
 }
 
-# Each preset builds what it tests (the fuzz and asan presets leave the rest
-# out); the release build keeps the benchmark programs, which the package
-# test's cpack would build anyway, so that a change that breaks them fails
-# here.
+# The phases. Each preset builds only what it tests and runs all it builds:
+# its ZORVANDI_TESTS lists the kinds of tests it takes (tests/CMakeLists.txt),
+# so a new test lands in its phase by its kind and a new phase is one line
+# here. The sanitizer build runs the end-to-end tests too, for the real
+# program under AddressSanitizer and LeakSanitizer (tests/e2e/lsan.supp names
+# the system libraries whose leaks are not ours); the release build keeps the
+# benchmark programs, which the package test's cpack would build anyway, so
+# that a change that breaks them fails here.
 run_preset fuzz
-# The sanitizer build runs the end-to-end tests too: the real program under
-# AddressSanitizer and LeakSanitizer (tests/e2e/lsan.supp names the system
-# libraries whose leaks are not ours).
 run_preset asan
 run_preset release
 

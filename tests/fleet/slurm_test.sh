@@ -23,7 +23,7 @@ skip() {
 
 [ "$(id -u)" -eq 0 ] || skip "needs root to run slurmd (uid $(id -u))"
 for program in munged munge unmunge slurmctld slurmd sbatch squeue sinfo scontrol scancel srun python3; do
-  command -v "$program" >/dev/null || skip "$program is not installed (scripts/install-deps.sh installs it)"
+  command -v "$program" >/dev/null || skip "$program is not installed (scripts/install-deps.sh --tests installs it)"
 done
 
 work=$(mktemp -d /tmp/zorvandi-slurm.XXXXXX)
