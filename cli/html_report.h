@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/html_sections.h"
@@ -29,3 +30,7 @@ std::string HtmlReport(const HtmlReportInput& input);
 // The page of a comparison of results that hold only what a comparison
 // needs (compare --html, with files of any format this program reads).
 std::string HtmlComparisonReport(std::span<const ComparedResult> results);
+
+// Writes `page` to `file`; returns an empty text, or one line that says why
+// it was not written.
+std::string WriteHtmlFile(const std::string& file, std::string_view page);

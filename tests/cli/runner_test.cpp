@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/byte_set.h"
-#include "cli/bench_command.h"
+#include "cli/run_command.h"
 #include "cli/options.h"
 #include "cli/report.h"
 
