@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "results/comparison_reader.h"
 #include "results/history.h"
 #include "results/result_file.h"
-#include "results/result_json.h"
 
 struct CommandEnvironment;
 

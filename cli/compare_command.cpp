@@ -11,6 +11,7 @@
 #include "cli/comparison_text.h"
 #include "cli/html_report.h"
 #include "cli/subcommand_arguments.h"
+#include "results/comparison_reader.h"
 #include "results/result_json.h"
 
 namespace {

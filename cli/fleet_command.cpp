@@ -14,7 +14,7 @@
 #include "cli/subcommand_arguments.h"
 #include "results/fleet.h"
 #include "results/fleet_json.h"
-#include "results/result_json.h"
+#include "results/fleet_reader.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "cli/html_sections.h"
 #include "html/page.h"
+#include "results/comparison_reader.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "cli/html_sections.h"
 #include "results/comparison.h"
-#include "results/result_json.h"
+#include "results/history_reader.h"
 
 // What one page shows: the results (compared, each against the first, when
 // there are two or more) and the saved runs of the history, when asked for.

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "results/comparison.h"
-#include "results/result_json.h"
+#include "results/history_reader.h"
+#include "results/record_reader.h"
 
 namespace html {
 class Writer;

@@ -18,7 +18,9 @@
 #include "measure/cpu_affinity.h"
 #include "measure/run_series.h"
 #include "measure/system_info.h"
+#include "results/comparison_reader.h"
 #include "results/history.h"
+#include "results/record_reader.h"
 #include "results/result_folder.h"
 #include "results/result_json.h"
 

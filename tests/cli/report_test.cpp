@@ -13,6 +13,7 @@
 #include "measure/health.h"
 #include "measure/run_series.h"
 #include "measure/runner.h"
+#include "results/comparison_reader.h"
 #include "results/result_json.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "results/record_reader.h"
 #include "results/result_json.h"
 
 namespace {
