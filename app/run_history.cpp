@@ -259,5 +259,6 @@ ResultRecord WindowRecord(const WindowRun& run, const MachineFacts& facts) {
   result.series.window_closed = !run.finished;
   result.source = RunSource::kWindow;
   result.started_at = run.started_at;
+  result.ComputeFigures();
   return result;
 }

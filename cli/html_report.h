@@ -13,13 +13,15 @@
 
 #include "cli/html_sections.h"
 #include "results/comparison.h"
-#include "results/history_reader.h"
+#include "results/history_entry.h"
 
 // What one page shows: the results (compared, each against the first, when
 // there are two or more) and the saved runs of the history, when asked for.
 struct HtmlReportInput {
   std::vector<ReportedResult> results;
-  std::optional<std::vector<HistoryRun>> history;
+  // The saved runs of the history, when asked for; the history outlives the
+  // page's writing.
+  std::optional<std::span<const HistoryEntry>> history;
   // A comparison made elsewhere (a run against its --baseline), shown
   // instead of one of `results`.
   std::vector<ComparedResult> comparison;

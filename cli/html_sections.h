@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "results/comparison.h"
-#include "results/history_reader.h"
+#include "results/history_entry.h"
 #include "results/record_reader.h"
 
 namespace html {
@@ -39,7 +39,7 @@ void WriteResultSections(html::Writer& out, const ReportedResult& result);
 void WriteComparisonSection(html::Writer& out, std::span<const ComparedResult> results);
 
 // The score over time, a picture for each machine.
-void WriteHistorySection(html::Writer& out, const std::vector<HistoryRun>& history);
+void WriteHistorySection(html::Writer& out, std::span<const HistoryEntry> history);
 
 // A record of more runs than this shows the rate and the round times of its
 // median run only.

@@ -42,18 +42,6 @@ std::string ArgumentError(const SubcommandArguments& parsed, const std::vector<s
   return {};
 }
 
-// The saved runs of the whole history as its picture needs them.
-std::vector<HistoryRun> HistoryRuns(const History& history) {
-  std::vector<HistoryRun> runs;
-  for (const HistoryEntry& entry : history.entries) {
-    if (std::optional<HistoryRun> run = ParseHistoryRun(entry.line)) {
-      run->number = entry.number;
-      runs.push_back(*run);
-    }
-  }
-  return runs;
-}
-
 // The result `name` names, or why it cannot be read (one line naming it).
 std::string LoadReported(const std::string& name, HistoryOnce& history_once,
                          ReportedResult& result) {
@@ -103,7 +91,7 @@ int RunReportCommand(const std::vector<std::string>& args, const CommandEnvironm
       error = LoadReported(name, history_once, result);
       input.results.push_back(std::move(result));
     } else if (const History* history = history_once.Get(error)) {
-      input.history = HistoryRuns(*history);
+      input.history = history->entries;
     } else {
       error = name + ": " + error;
     }

@@ -151,6 +151,7 @@ ResultRecord Run(const BenchOptions& options, const CommandEnvironment& environm
   WarnAboutPinning(record.series, err);
   record.facts = MachineFacts{ProgramVersion(), ZlibVersionText(), CompilerText(),
                               CpuModel(environment.root), environment.online_cpus};
+  record.ComputeFigures();
   return record;
 }
 

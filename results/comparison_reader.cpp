@@ -25,12 +25,10 @@ void JudgedFiguresOf(const ResultRecord& record, ComparedResult& result) {
   result.seconds = record.options.seconds;
   result.per_core = record.options.per_core;
   result.rounds = record.series.AllThreads().TotalRounds();
-  std::vector<double> medians;
   for (const RunRecord& run : record.series.runs) {
     for (const std::string& reason : run.verdict.reasons) AddReason(result.health_reason, reason);
-    if (run.health.speed) medians.push_back(run.health.speed->median);
   }
-  if (!medians.empty()) result.effective_speed = PercentileOf(medians, 50.0);
+  result.effective_speed = record.Figures().effective_speed;
 }
 
 // What the verdict rules need beside the score, where the result holds it:

@@ -1,10 +1,23 @@
-// One run as the history lists it: its number, its saved line and the
-// figures the listing shows.
+// One saved run of the history: its number, its saved line, the figures
+// the listing shows and those the picture of the history draws.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
+
+// What the picture of the history draws of a saved run.
+struct HistoryPicture {
+  std::optional<std::time_t> saved_at;
+  std::optional<double> score;  // none for a run that claims no score
+  bool clean = false;           // its health verdict was "clean"
+  bool window = false;          // the window saved it
+  std::string host;             // empty when not given
+  std::string cpu_model;
+  int32_t threads = 0;
+  bool per_core = false;
+};
 
 // One saved run.
 struct HistoryEntry {
@@ -19,4 +32,8 @@ struct HistoryEntry {
   // "window"; and whether it was cut short (then it has no score).
   std::string source = "command";
   bool interrupted = false;
+
+  // None for a line of another format or workload, or without the fields
+  // the picture needs: it is listed, not drawn.
+  std::optional<HistoryPicture> picture;
 };

@@ -63,6 +63,29 @@ void ReadSourceFields(const nlohmann::json& result, HistoryEntry& entry) {
                       result[kInterruptedField].get<bool>();
 }
 
+// What the history's picture needs, from a line that is a result of this
+// program's format and workload with these fields; a line that is not is
+// listed but not drawn.
+void ReadPictureFields(const nlohmann::json& json, HistoryEntry& entry) {
+  if (!IdentityError(json).empty()) return;
+  FieldReader reader;
+  ResultRecord saved;
+  LoadedRecord newer;
+  HistoryPicture picture;
+  if (!ReadSavedAt(json, reader, saved) || !ReadNewerFields(json, reader, newer) ||
+      !reader.Read(json, kCpuModelField, kCpuModelField, picture.cpu_model) ||
+      !reader.Read(json, kThreadsField, kThreadsField, picture.threads) ||
+      !reader.ReadNullable(json, kScoreField, kScoreField, picture.score)) {
+    return;
+  }
+  picture.saved_at = saved.saved_at;
+  picture.window = newer.source == kWindowSource;
+  picture.host = newer.host;
+  picture.clean = HealthText(json) == kClean;
+  picture.per_core = json.contains(kPerCoreField);
+  entry.picture = std::move(picture);
+}
+
 }  // namespace
 
 std::optional<HistoryEntry> ParseHistoryEntry(std::string_view line) {
@@ -93,29 +116,6 @@ HistoryLineRead ReadHistoryEntry(std::string_view line) {
   entry.options = OptionsText(result);
   entry.health = HealthText(result);
   ReadSourceFields(result, entry);
+  ReadPictureFields(result, entry);
   return read;
-}
-
-std::optional<HistoryRun> ParseHistoryRun(std::string_view line) {
-  const JsonInput input = ParseJsonInput(line);
-  const nlohmann::json& json = input.value;
-  if (!input.error.empty() || !IdentityError(json).empty() || !CheckResult(json).empty()) {
-    return std::nullopt;
-  }
-  HistoryRun run;
-  FieldReader reader;
-  ResultRecord saved;
-  LoadedRecord newer;
-  if (!ReadSavedAt(json, reader, saved) || !ReadNewerFields(json, reader, newer) ||
-      !reader.Read(json, kCpuModelField, kCpuModelField, run.cpu_model) ||
-      !reader.Read(json, kThreadsField, kThreadsField, run.threads) ||
-      !reader.ReadNullable(json, kScoreField, kScoreField, run.score)) {
-    return std::nullopt;
-  }
-  run.saved_at = saved.saved_at;
-  run.source = newer.source;
-  run.host = newer.host;
-  run.clean = HealthText(json) == kClean;
-  run.per_core = json.contains(kPerCoreField);
-  return run;
 }

@@ -285,6 +285,8 @@ LoadedRecord RecordFromJson(const JsonInput& input) {
       !ReadSignal(json, reader, record.series) || !ReadPerCore(json, reader, record) ||
       !ReadSavedAt(json, reader, record) || !ReadNewerFields(json, reader, loaded)) {
     loaded.error = reader.error();
+    return loaded;
   }
+  record.ComputeFigures();
   return loaded;
 }

@@ -16,6 +16,7 @@
 #include "measure/statistics.h"
 #include "measure/steadiness.h"
 #include "results/result_fields.h"
+#include "results/run_figures.h"
 #include "results/sparkline.h"
 #include "results/utc_time.h"
 #include "results/where_and_when.h"
@@ -93,8 +94,8 @@ void AddThreadLists(const RunResult& result, Json& json) {
 }
 
 // The round times of one run: their summary, every round, and the rate.
-void AddRoundTimes(const RunResult& result, Json& json) {
-  if (const auto summary = SummariseRoundTimes(RoundTimesOf(result))) {
+void AddRoundTimes(const RunResult& result, const RunFigures& figures, Json& json) {
+  if (const std::optional<RoundTimeSummary>& summary = figures.round_ms) {
     json["round_ms"] = {{"median", ToMicroseconds(summary->median_ms)},
                         {"p5", ToMicroseconds(summary->p5_ms)},
                         {"p95", ToMicroseconds(summary->p95_ms)}};
@@ -113,11 +114,12 @@ void AddRoundTimes(const RunResult& result, Json& json) {
     pinned.push_back(thread.pinned_cpu >= 0 ? Json(thread.pinned_cpu) : Json());
   }
   json[kPinnedCpuField] = pinned;
-  const std::vector<double> rates = SliceRates(RoundTimesOf(result), kSparklineSlices);
   Json rate_json = Json::array();
-  for (const double rate : rates) rate_json.push_back(std::round(rate * 1000.0) / 1000.0);
+  for (const double rate : figures.slice_rates) {
+    rate_json.push_back(std::round(rate * 1000.0) / 1000.0);
+  }
   json["rate_per_slice"] = rate_json;
-  json["sparkline"] = Sparkline(rates, kSparklineStep);
+  json["sparkline"] = Sparkline(figures.slice_rates, kSparklineStep);
 }
 
 Json SpreadJson(const std::optional<ScoreSpread>& spread) {
@@ -146,15 +148,14 @@ Json SpeedJson(const std::optional<SpeedSummary>& speed) {
           {"per_slice", slices}};
 }
 
-Json ResolutionJson(int64_t rounds, int32_t seconds) {
-  const std::optional<ScoreResolution> resolution = Resolution(rounds, seconds);
+Json ResolutionJson(const std::optional<ScoreResolution>& resolution, int32_t decimals) {
   if (!resolution) return nullptr;
   return {{"share", resolution->share},
           {"score_units", resolution->score_units},
-          {"decimals", ResolutionDecimals(*resolution)}};
+          {"decimals", decimals}};
 }
 
-void AddSteadinessFields(const RunOptions& options, const RunRecord& run, Json& json) {
+void AddSteadinessFields(const RunRecord& run, const RunFigures& figures, Json& json) {
   const Steadiness& steadiness = run.health.steadiness;
   json[kEffectiveSpeedField] = SpeedJson(run.health.speed);
   Json warm_up = Json::array();
@@ -175,38 +176,26 @@ void AddSteadinessFields(const RunOptions& options, const RunRecord& run, Json& 
   json["warm_up_rounds"] = warm_up;
   json["steady_drift"] = drift;
   json["dips"] = dips;
-  const RoundTimes times = RoundTimesOf(run.result);
-  json["rate_from_times"] = RateFromTimes(times);
-  json["score_from_times"] = ScoreFromTimes(times);
-  json["resolution"] = ResolutionJson(run.result.TotalRounds(), options.seconds);
+  json["rate_from_times"] = figures.rate_from_times;
+  json["score_from_times"] = figures.score_from_times;
+  json["resolution"] = ResolutionJson(figures.resolution, figures.resolution_decimals);
   json[kHealthField]["notes"] = run.verdict.notes;
 }
 
 // Over the runs: the median of their median speeds and the lowest slice of
 // any; the resolution of one run of the series; the scores from times.
-void AddPrecisionFields(const ResultRecord& record, Json& json) {
-  const SeriesResult& series = record.series;
-  std::vector<double> medians;
-  std::optional<double> lowest;
-  std::vector<double> from_times;
-  for (const RunRecord& run : series.runs) {
-    if (run.health.speed) {
-      medians.push_back(run.health.speed->median);
-      lowest = std::min(lowest.value_or(run.health.speed->lowest), run.health.speed->lowest);
-    }
-    if (!run.result.Interrupted()) from_times.push_back(ScoreFromTimes(RoundTimesOf(run.result)));
-  }
+void AddPrecisionFields(const ResultFigures& figures, Json& json) {
   json[kEffectiveSpeedField] =
-      medians.empty() ? Json()
-                      : Json{{kMedianField, PercentileOf(medians, 50.0)}, {"lowest", *lowest}};
-  const int64_t runs = std::max<int64_t>(static_cast<int64_t>(series.runs.size()), 1);
-  json["resolution"] =
-      ResolutionJson(series.AllThreads().TotalRounds() / runs, record.options.seconds);
-  json["score_from_times"] = Nullable(Percentile(from_times, 50.0));
-  json["spread_from_times"] = SpreadJson(SpreadOf(from_times));
+      figures.effective_speed
+          ? Json{{kMedianField, *figures.effective_speed}, {"lowest", *figures.lowest_speed}}
+          : Json();
+  json["resolution"] = ResolutionJson(figures.resolution, figures.resolution_decimals);
+  json["score_from_times"] = Nullable(figures.score_from_times);
+  json["spread_from_times"] = SpreadJson(figures.spread_from_times);
 }
 
-Json RunJson(const RunOptions& options, const RunRecord& run, std::size_t number) {
+Json RunJson(const RunOptions& options, const RunRecord& run, const RunFigures& figures,
+             std::size_t number) {
   const RunResult& result = run.result;
   Json json;
   json["run"] = number;
@@ -217,16 +206,17 @@ Json RunJson(const RunOptions& options, const RunRecord& run, std::size_t number
   json["score_text"] = result.Interrupted() ? Json() : Json(ScoreText(result.TotalScore()));
   json[kErrorsField] = options.verify ? Json(result.FailedRounds()) : Json();
   json[kStageMsField] = StageJson(result);
-  AddRoundTimes(result, json);
+  AddRoundTimes(result, figures, json);
   json[kHealthField] = HealthJson(run);
-  AddSteadinessFields(options, run, json);
+  AddSteadinessFields(run, figures, json);
   return json;
 }
 
 // Over a series: the first run's seeds (the same in every run with --seed),
 // each thread's rounds and elapsed time summed over the runs, and its median
 // score over the finished runs.
-void AddSeriesThreadLists(const SeriesResult& series, bool scored, Json& json) {
+void AddSeriesThreadLists(const SeriesResult& series, const ResultFigures& figures, bool scored,
+                          Json& json) {
   const std::size_t threads = series.runs.empty() ? 0 : series.runs.front().result.threads.size();
   Json seeds = Json::array();
   Json rounds = Json::array();
@@ -236,16 +226,14 @@ void AddSeriesThreadLists(const SeriesResult& series, bool scored, Json& json) {
     seeds.push_back(series.runs.front().result.threads[index].seed);
     int64_t thread_rounds = 0;
     double thread_elapsed = 0.0;
-    std::vector<double> finished;
     for (const RunRecord& run : series.runs) {
       const ThreadResult& thread = run.result.threads[index];
       thread_rounds += thread.rounds;
       thread_elapsed += thread.elapsed_ms;
-      if (!run.result.Interrupted()) finished.push_back(thread.score);
     }
     rounds.push_back(thread_rounds);
     elapsed.push_back(thread_elapsed);
-    thread_scores.push_back(scored ? Nullable(Percentile(finished, 50.0)) : Json());
+    thread_scores.push_back(scored ? Nullable(figures.thread_scores[index]) : Json());
   }
   json[kSeedsField] = seeds;
   json[kRoundsPerThreadField] = rounds;
@@ -278,7 +266,8 @@ Json RecordJson(const ResultRecord& record) {
   const RunOptions& options = record.options;
   const SeriesResult& series = record.series;
   const RunResult all = series.AllThreads();
-  const std::optional<ScoreSpread> spread = SpreadOf(series.Scores());
+  const ResultFigures& figures = record.Figures();
+  const std::optional<ScoreSpread>& spread = figures.spread;
   const bool scored = !series.Interrupted() && spread.has_value();
 
   Json json;
@@ -291,7 +280,7 @@ Json RecordJson(const ResultRecord& record) {
   json[kThreadsField] = options.threads;
   json[kSecondsField] = options.seconds;
   json[kSeedField] = options.seed ? Json(*options.seed) : Json();
-  AddSeriesThreadLists(series, scored, json);
+  AddSeriesThreadLists(series, figures, scored, json);
   json["rounds"] = all.TotalRounds();
   // The score as a number, and as the exact text the window would show.
   json[kScoreField] = scored ? Json(spread->median) : Json();
@@ -308,13 +297,13 @@ Json RecordJson(const ResultRecord& record) {
   json["spread"] = SpreadJson(spread);
   Json runs = Json::array();
   for (std::size_t index = 0; index < series.runs.size(); ++index) {
-    runs.push_back(RunJson(options, series.runs[index], index + 1));
+    runs.push_back(RunJson(options, series.runs[index], figures.runs[index], index + 1));
   }
   json[kRunsField] = runs;
   if (options.per_core) json[kPerCoreField] = PerCoreJson(record);
   AddWhereAndWhen(record, json);
   AddSourceField(record, json);
-  AddPrecisionFields(record, json);
+  AddPrecisionFields(figures, json);
   return json;
 }
 
