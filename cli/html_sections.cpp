@@ -10,6 +10,7 @@
 #include "html/page.h"
 #include "measure/round_times.h"
 #include "measure/statistics.h"
+#include "results/mann_whitney.h"
 
 namespace {
 
@@ -422,15 +423,6 @@ void WriteHistorySection(html::Writer& out, std::span<const HistoryEntry> histor
                                           undrawable, undrawable == 1 ? "" : "s"));
   }
   html::CloseSection(out);
-}
-
-double SmallestPValue(std::size_t n, std::size_t m) {
-  // C(n + m, n) as a product of ratios, exact enough for a bound.
-  double ways = 1.0;
-  for (std::size_t k = 1; k <= std::min(n, m); ++k) {
-    ways *= static_cast<double>(std::max(n, m) + k) / static_cast<double>(k);
-  }
-  return std::min(1.0, 2.0 / ways);
 }
 
 std::string SmallestPValueText(std::size_t n, std::size_t m) {

@@ -24,7 +24,6 @@ struct ReportedResult {
 // two-sided p-value an exact Mann–Whitney U test can give for n and m runs,
 // 2 / C(n + m, n), in words.
 std::string SmallestPValueText(std::size_t n, std::size_t m);
-double SmallestPValue(std::size_t n, std::size_t m);
 
 // The host name when the result gives one, else its CPU model.
 std::string MachineName(const LoadedRecord& loaded);

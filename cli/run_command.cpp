@@ -14,12 +14,13 @@
 #include "cli/options.h"
 #include "cli/per_core_table.h"
 #include "cli/progress.h"
-#include "cli/report.h"
+#include "cli/text_report.h"
 #include "measure/cpu_affinity.h"
 #include "measure/run_series.h"
 #include "measure/system_info.h"
 #include "results/comparison_reader.h"
 #include "results/history.h"
+#include "results/machine_facts.h"
 #include "results/record_reader.h"
 #include "results/result_folder.h"
 #include "results/result_json.h"
@@ -130,7 +131,7 @@ ResultRecord Run(const BenchOptions& options, const CommandEnvironment& environm
       err << kReturn << progress_line.Update(rounds, elapsed_ms) << kClearToEnd << std::flush;
     };
   }
-  ResultRecord record = RecordOf(options, {});
+  ResultRecord record = RecordOfRuns(options, {});
   NoteWhereAndWhen(environment, record);
   if (environment.handle_signals) handlers.emplace();
   try {
@@ -149,8 +150,7 @@ ResultRecord Run(const BenchOptions& options, const CommandEnvironment& environm
   }
   if (environment.err_is_terminal) err << kReturn << kClearToEnd << std::flush;
   WarnAboutPinning(record.series, err);
-  record.facts = MachineFacts{ProgramVersion(), ZlibVersionText(), CompilerText(),
-                              CpuModel(environment.root), environment.online_cpus};
+  record.facts = MachineFactsOf(environment.root, environment.online_cpus);
   record.ComputeFigures();
   return record;
 }

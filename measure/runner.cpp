@@ -20,13 +20,9 @@
 #include "bench/timed_rounds.h"
 #include "bench/uptime.h"
 #include "measure/cpu_affinity.h"
+#include "measure/run_clock.h"
 
 namespace {
-
-constexpr std::array<std::string_view, kRoundStageCount> kStageNames = {
-    "fill", "image", "encrypt", "compress", "decompress", "decrypt"};
-
-using SteadyClock = std::chrono::steady_clock;
 
 // What the round threads share with the thread that started them.
 struct Shared {
@@ -46,18 +42,6 @@ struct alignas(64) ThreadSlot {
   std::atomic<int32_t> cpu{-1};  // the CPU of the thread's latest round
   ThreadResult result;
 };
-
-double Milliseconds(SteadyClock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-// The CPU time of the calling thread, or a negative value when the clock
-// cannot be read.
-double ThreadCpuMs() {
-  timespec now{};
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return -1.0;
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 // Room for the round times of a run at up to 100 rounds a second (rounds of
 // 10 ms, where a current CPU takes some 50), so that the vector does not
@@ -101,16 +85,16 @@ void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, Thread
     int32_t round_number = 0;  // the round that runs, for the hook
     slot.cpu.store(sched_getcpu(), std::memory_order_relaxed);
     const double cpu_start_ms = ThreadCpuMs();
-    const SteadyClock::time_point first_round_start = SteadyClock::now();
-    SteadyClock::time_point round_end = first_round_start;
+    const RunClock::time_point first_round_start = RunClock::now();
+    RunClock::time_point round_end = first_round_start;
     bool saw_empty = false;
-    SteadyClock::time_point stage_start;
+    RunClock::time_point stage_start;
     // Two clock reads per stage cost some tens of nanoseconds against a round
     // of tens of milliseconds, so timing the stages leaves the round's work as
     // it is. The second read keeps the verification copy and the hook out of
     // the next stage's time.
     auto stage_done = [&](RoundStage stage, const ByteSet&) {
-      const SteadyClock::time_point now = SteadyClock::now();
+      const RunClock::time_point now = RunClock::now();
       result.stage_ms[static_cast<std::size_t>(stage)] +=
           std::chrono::duration<double, std::milli>(now - stage_start).count();
       if (config.verify && stage == RoundStage::kImage) {
@@ -127,7 +111,7 @@ void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, Thread
           }
         }
       }
-      stage_start = SteadyClock::now();
+      stage_start = RunClock::now();
     };
 
     // The window's round loop, with an event step that does nothing: a run
@@ -135,11 +119,11 @@ void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, Thread
     auto round = [&](int32_t number) {
       round_number = number;
       saw_empty = false;
-      stage_start = SteadyClock::now();
-      const SteadyClock::time_point round_start = stage_start;
+      stage_start = RunClock::now();
+      const RunClock::time_point round_start = stage_start;
       RunRoundSteps(
           block, buffer, current_bytes, [] {}, stage_done);
-      round_end = SteadyClock::now();
+      round_end = RunClock::now();
       result.round_ms.push_back(Milliseconds(round_end - round_start));
       // The probe runs after the round's end reading and before the next
       // round's start: the round's time holds none of it, and at some 20 µs
@@ -235,7 +219,7 @@ RunResult RunBenchmark(const RunConfig& config) {
 
   shared.start_gate.arrive_and_wait();
   if (config.progress || config.sample) {
-    const SteadyClock::time_point start = SteadyClock::now();
+    const RunClock::time_point start = RunClock::now();
     const auto interval = std::chrono::milliseconds(std::max(config.progress_interval_ms, 1));
     std::vector<int32_t> cpus(slots.size(), -1);
     if (config.progress) config.progress(0, 0.0);
@@ -248,7 +232,7 @@ RunResult RunBenchmark(const RunConfig& config) {
         rounds += slots[index].rounds_done.load(std::memory_order_relaxed);
         cpus[index] = slots[index].cpu.load(std::memory_order_relaxed);
       }
-      if (config.progress) config.progress(rounds, Milliseconds(SteadyClock::now() - start));
+      if (config.progress) config.progress(rounds, Milliseconds(RunClock::now() - start));
       if (config.sample) config.sample(cpus);
       lock.lock();
     }
@@ -259,13 +243,4 @@ RunResult RunBenchmark(const RunConfig& config) {
   result.threads.reserve(slots.size());
   for (const ThreadSlot& slot : slots) result.threads.push_back(slot.result);
   return result;
-}
-
-std::string_view StageName(RoundStage stage) {
-  return kStageNames[static_cast<std::size_t>(stage)];
-}
-
-std::string ScoreText(double score) {
-  const Text text = NumberToText(score);
-  return std::string(text.data(), text.size());
 }

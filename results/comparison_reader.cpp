@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/round.h"
+#include "measure/run_texts.h"
 #include "measure/statistics.h"
 #include "results/json_input.h"
 #include "results/result_checks.h"

@@ -11,6 +11,7 @@
 
 #include "bench/round.h"
 #include "measure/run_series.h"
+#include "measure/run_texts.h"
 #include "results/field_reader.h"
 #include "results/json_input.h"
 #include "results/result_checks.h"

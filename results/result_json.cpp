@@ -13,6 +13,7 @@
 #include "bench/round.h"
 #include "measure/round_times.h"
 #include "measure/run_series.h"
+#include "measure/run_texts.h"
 #include "measure/statistics.h"
 #include "measure/steadiness.h"
 #include "results/result_fields.h"

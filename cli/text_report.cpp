@@ -1,4 +1,4 @@
-#include "cli/report.h"
+#include "cli/text_report.h"
 
 #include <fmt/format.h>
 
@@ -14,6 +14,7 @@
 #include "measure/health.h"
 #include "measure/round_times.h"
 #include "measure/run_series.h"
+#include "measure/run_texts.h"
 #include "measure/runner.h"
 #include "measure/speed_probe.h"
 #include "measure/statistics.h"
@@ -316,7 +317,7 @@ std::string SeriesReport(const RunOptions& options, const SeriesResult& series,
 
 }  // namespace
 
-ResultRecord RecordOf(const BenchOptions& options, SeriesResult series, MachineFacts facts) {
+ResultRecord RecordOfRuns(const BenchOptions& options, SeriesResult series, MachineFacts facts) {
   ResultRecord record;
   record.facts = std::move(facts);
   record.options.threads = options.threads;
@@ -338,22 +339,4 @@ std::string TextReport(const ResultRecord& record) {
     return SingleRunReport(options, series, figures);
   }
   return SeriesReport(options, series, figures);
-}
-
-std::string TextReport(const BenchOptions& options, const SeriesResult& series) {
-  return TextReport(RecordOf(options, series));
-}
-
-std::string TextReport(const BenchOptions& options, const RunResult& result) {
-  return TextReport(options, SingleRun(result));
-}
-
-std::string JsonReport(const BenchOptions& options, const SeriesResult& series,
-                       const MachineFacts& facts) {
-  return ResultJson(RecordOf(options, series, facts));
-}
-
-std::string JsonReport(const BenchOptions& options, const RunResult& result,
-                       const MachineFacts& facts) {
-  return JsonReport(options, SingleRun(result), facts);
 }
