@@ -15,6 +15,6 @@ bool ResultRecord::Clean() const {
 }
 
 const ResultFigures& ResultRecord::Figures() const {
-  if (!figures) figures = FiguresOf(*this);
+  if (!figures) figures = FiguresOf(series, options.seconds);
   return *figures;
 }

@@ -68,7 +68,7 @@ struct ResultRecord {
   // first use for a record put together by hand. Set once the runs are
   // final: they do not follow later changes.
   mutable std::optional<ResultFigures> figures;
-  void ComputeFigures() { figures = FiguresOf(*this); }
+  void ComputeFigures() { figures = FiguresOf(series, options.seconds); }
   const ResultFigures& Figures() const;
 
   bool Interrupted() const { return series.Interrupted(); }

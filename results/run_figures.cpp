@@ -4,7 +4,6 @@
 
 #include "measure/run_series.h"
 #include "measure/runner.h"
-#include "results/result_record.h"
 
 namespace {
 
@@ -54,11 +53,10 @@ void AddSpeeds(const SeriesResult& series, ResultFigures& figures) {
 
 }  // namespace
 
-ResultFigures FiguresOf(const ResultRecord& record) {
-  const SeriesResult& series = record.series;
+ResultFigures FiguresOf(const SeriesResult& series, int32_t seconds) {
   ResultFigures figures;
   for (const RunRecord& run : series.runs) {
-    figures.runs.push_back(RunFiguresOf(run, record.options.seconds));
+    figures.runs.push_back(RunFiguresOf(run, seconds));
     if (!run.result.Interrupted()) {
       figures.scores_from_times.push_back(figures.runs.back().score_from_times);
     }
@@ -68,7 +66,7 @@ ResultFigures FiguresOf(const ResultRecord& record) {
   figures.spread = SpreadOf(series.Scores());
   figures.thread_scores = ThreadScores(series);
   const int64_t runs = std::max<int64_t>(static_cast<int64_t>(series.runs.size()), 1);
-  figures.resolution = Resolution(all.TotalRounds() / runs, record.options.seconds);
+  figures.resolution = Resolution(all.TotalRounds() / runs, seconds);
   if (figures.resolution) figures.resolution_decimals = ResolutionDecimals(*figures.resolution);
   figures.score_from_times = Percentile(figures.scores_from_times, 50.0);
   figures.spread_from_times = SpreadOf(figures.scores_from_times);

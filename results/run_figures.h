@@ -12,7 +12,7 @@
 #include "measure/statistics.h"
 #include "measure/steadiness.h"
 
-struct ResultRecord;
+struct SeriesResult;
 
 // The figures of one run.
 struct RunFigures {
@@ -57,4 +57,5 @@ struct ResultFigures {
   std::optional<double> lowest_speed;
 };
 
-ResultFigures FiguresOf(const ResultRecord& record);
+// The figures of runs of `seconds` each.
+ResultFigures FiguresOf(const SeriesResult& series, int32_t seconds);
