@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "cli/command_environment.h"
-#include "cli/comparand.h"
 #include "cli/history_listing.h"
+#include "cli/saved_history.h"
 #include "cli/subcommand_arguments.h"
 
 namespace {

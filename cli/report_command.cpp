@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "cli/command_environment.h"
-#include "cli/comparand.h"
 #include "cli/html_report.h"
+#include "cli/saved_history.h"
 #include "cli/subcommand_arguments.h"
 #include "results/history.h"
 #include "results/result_file.h"

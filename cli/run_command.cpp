@@ -14,6 +14,7 @@
 #include "cli/options.h"
 #include "cli/per_core_table.h"
 #include "cli/progress.h"
+#include "cli/saved_history.h"
 #include "cli/text_report.h"
 #include "measure/cpu_affinity.h"
 #include "measure/run_series.h"
