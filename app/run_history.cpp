@@ -22,14 +22,14 @@
 
 #include "bench/timed_rounds.h"
 #include "measure/host_facts.h"
+#include "measure/run_clock.h"
 #include "measure/runner.h"
 #include "measure/system_info.h"
 #include "results/history.h"
+#include "results/machine_facts.h"
 #include "results/result_json.h"
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 // The clock of the round's CPU is sampled at the pace of the command's
 // progress line.
@@ -42,25 +42,13 @@ constexpr auto kSaveWait = std::chrono::seconds(3);
 
 constexpr const char* kSystemRoot = "/";
 
-double Milliseconds(SteadyClock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-// The CPU time of the calling thread, or a negative value when the clock
-// cannot be read.
-double ThreadCpuMs() {
-  timespec now{};
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return -1.0;
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // The run in progress and the record being written. Only the window's
 // thread touches it; the writing thread gets a copy of its run.
 struct Recorder {
   std::optional<WindowRun> run;
-  SteadyClock::time_point start;
-  SteadyClock::time_point last_round_end;
-  SteadyClock::time_point last_sample;
+  RunClock::time_point start;
+  RunClock::time_point last_round_end;
+  RunClock::time_point last_sample;
   double cpu_start_ms = -1.0;
   std::optional<ClockSampler> sampler;
   std::future<void> saving;
@@ -105,11 +93,8 @@ bool MayAppendTo(const std::filesystem::path& file) {
 // is passed over: the window has no place to say so.
 void WriteRecord(const WindowRun& run, const HistoryLocation& location) {
   if (!location.error.empty() || !MayAppendTo(location.file)) return;
-  const MachineFacts facts{ProgramVersion(), ZlibVersionText(), CompilerText(),
-                           CpuModel(kSystemRoot), OnlineCpuCount()};
-  ResultRecord record = WindowRecord(run, facts);
-  record.platform.architecture = MachineArchitecture();
-  record.platform.hypervisor = UnderHypervisor(kSystemRoot, record.platform.architecture);
+  ResultRecord record = WindowRecord(run, MachineFactsOf(kSystemRoot, OnlineCpuCount()));
+  record.platform = MachinePlatformOf(kSystemRoot);
   record.host = ReadHostFacts([](const char* name) -> const char* { return std::getenv(name); });
   AppendWithoutSizeSignal(location.file, HistoryLine(record, std::time(nullptr)));
 }
@@ -147,7 +132,7 @@ void Save(Recorder& recorder, WindowRun run) {
 void EndRun(Recorder& recorder) {
   WindowRun& run = *recorder.run;
   const double cpu_end_ms = ThreadCpuMs();
-  run.wall_ms = Milliseconds(SteadyClock::now() - recorder.start);
+  run.wall_ms = Milliseconds(RunClock::now() - recorder.start);
   if (recorder.cpu_start_ms >= 0.0 && cpu_end_ms >= 0.0) {
     run.cpu_ms = cpu_end_ms - recorder.cpu_start_ms;
   }
@@ -168,7 +153,7 @@ void StartRun(Recorder& recorder, int32_t seed) {
   recorder.sampler.emplace(kSystemRoot);
   SampleClock(recorder);
   recorder.cpu_start_ms = ThreadCpuMs();
-  recorder.start = SteadyClock::now();
+  recorder.start = RunClock::now();
   recorder.last_round_end = recorder.start;
   recorder.last_sample = recorder.start;
 }
@@ -197,7 +182,7 @@ void RecordRunStart(int32_t seed) {
 void RecordRound(int32_t round_counter) {
   Guarded([round_counter](Recorder& recorder) {
     if (!recorder.run) return;
-    const SteadyClock::time_point now = SteadyClock::now();
+    const RunClock::time_point now = RunClock::now();
     recorder.run->round_ms.push_back(Milliseconds(now - recorder.last_round_end));
     recorder.run->round_counter = round_counter;
     recorder.last_round_end = now;
@@ -223,7 +208,7 @@ void RecordRunCutShort() {
   Guarded([](Recorder& recorder) {
     if (!recorder.run) return;
     // Until the moment it was cut short.
-    recorder.run->elapsed_ms = Milliseconds(SteadyClock::now() - recorder.start);
+    recorder.run->elapsed_ms = Milliseconds(RunClock::now() - recorder.start);
     EndRun(recorder);
   });
 }
@@ -261,5 +246,6 @@ ResultRecord WindowRecord(const WindowRun& run, const MachineFacts& facts) {
   result.series.window_closed = !run.finished;
   result.source = RunSource::kWindow;
   result.started_at = run.started_at;
+  result.ComputeFigures();
   return result;
 }

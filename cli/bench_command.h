@@ -1,25 +1,12 @@
-// The zorvandi-bench command as a whole: arguments in, report out, exit
-// status back.
+// The zorvandi-bench command as a whole: the arguments that follow the
+// program name handed to the subcommand they name (compare, history, fleet,
+// report) or, without one, to the run.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cli/command_environment.h"
-#include "measure/runner.h"
 
-struct BenchOptions;
-struct SeriesResult;
-
-// 3 when verification found a failed round, otherwise 0.
-int ExitStatusFor(const BenchOptions& options, const RunResult& result);
-
-// The exit status after a series of runs: 128 + the signal's number when a
-// signal cut it short (130 for SIGINT, 143 for SIGTERM), otherwise as above
-// over every run.
-int ExitStatusFor(const BenchOptions& options, const SeriesResult& series);
-
-// Runs the command with the arguments that follow the program name and
-// returns the exit status.
+// Runs the command and returns the exit status.
 int RunBenchCommand(const std::vector<std::string>& args, const CommandEnvironment& environment);

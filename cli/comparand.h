@@ -3,34 +3,15 @@
 // --baseline read.
 #pragma once
 
-#include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
+#include "cli/saved_history.h"
+#include "results/comparison_reader.h"
 #include "results/history.h"
 #include "results/result_file.h"
-#include "results/result_json.h"
 
 struct CommandEnvironment;
-
-// The history file of the environment, or why it cannot be known.
-HistoryLocation HistoryFileOf(const CommandEnvironment& environment);
-
-// The history as one command reads it: once, however many references name
-// it, so that its warnings are printed once.
-class HistoryOnce {
- public:
-  explicit HistoryOnce(const CommandEnvironment& environment) : environment_(environment) {}
-  // The history, read and its warnings printed on the first call; nullptr
-  // with `error` set when it cannot be read.
-  const History* Get(std::string& error);
-
- private:
-  const CommandEnvironment& environment_;
-  std::optional<History> history_;
-  std::string error_;
-};
 
 // Where the result `argument` names comes from, before it is read as a
 // result: its label (the file's name, or "@N", "@last (@N)"), and what names
@@ -50,6 +31,3 @@ Comparand FindComparand(std::string_view argument, HistoryOnce& history);
 // for each `history`.
 LoadedResult LoadComparand(std::string_view argument, HistoryOnce& history);
 LoadedResult LoadComparand(std::string_view argument, const CommandEnvironment& environment);
-
-// Each warning about a skipped history line, as a line on `err`.
-void PrintWarnings(const History& history, std::ostream& err);

@@ -4,12 +4,14 @@
 #include <ostream>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/command_environment.h"
 #include "cli/comparand.h"
 #include "cli/comparison_text.h"
-#include "cli/history_listing.h"
 #include "cli/html_report.h"
-#include "cli/report_command.h"
+#include "cli/subcommand_arguments.h"
+#include "results/comparison_reader.h"
 #include "results/result_json.h"
 
 namespace {
@@ -31,15 +33,6 @@ constexpr const char* kCompareHelp =
     "Exit status: 0, 1 when the HTML page cannot be written, 2 for bad arguments or a\n"
     "result that cannot be read, 6 when results of unlike settings (threads, per\n"
     "core) were not compared.\n";
-
-constexpr const char* kHistoryHelp =
-    "Usage: zorvandi-bench history\n"
-    "Lists the results saved with zorvandi-bench --save and by the window's runs\n"
-    "($XDG_DATA_HOME/zorvandi/results.jsonl, by default\n"
-    "~/.local/share/zorvandi/results.jsonl): number, date, source (command or\n"
-    "window), options, score (\"interrupted\" for a window closed during its run)\n"
-    "and health, and a sparkline of the scores. A damaged line is listed where it\n"
-    "is, marked damaged, without a number: @N counts saved runs only.\n";
 
 // Results of unlike settings are not compared: each refusal on stderr as
 // well, and exit status 6. A disturbed result is compared as "could not
@@ -66,52 +59,29 @@ int WriteComparisonPage(const std::string& html, const std::vector<ComparedResul
   return kExitFailure;
 }
 
-}  // namespace
-
-int RunCompareCommand(const std::vector<std::string>& args, const CommandEnvironment& environment) {
-  std::ostream& out = *environment.out;
-  std::ostream& err = *environment.err;
-  bool json = false;
-  bool only_names = false;
-  std::string html;
-  std::vector<std::string> names;
-  for (std::size_t index = 0; index < args.size(); ++index) {
-    const std::string& arg = args[index];
-    if (!only_names && (arg == "-h" || arg == "--help")) {
-      out << kCompareHelp << std::flush;
-      return 0;
-    }
-    if (!only_names && arg == "--json") {
-      json = true;
-    } else if (!only_names && arg == "--html") {
-      if (index + 1 >= args.size() || !html.empty()) {
-        err << kMessagePrefix << "compare: --html needs one file name for the page\n"
-            << CompareUsage() << std::flush;
-        return kExitUsage;
-      }
-      html = args[++index];
-    } else if (!only_names && arg == "--") {
-      only_names = true;
-    } else if (!only_names && arg.size() > 1 && arg[0] == '-') {
-      err << kMessagePrefix << "compare: unknown option " << arg << "\n"
-          << CompareUsage() << std::flush;
-      return kExitUsage;
-    } else {
-      names.push_back(arg);
-    }
+// What is wrong with the arguments, in one line, or an empty text.
+std::string ArgumentError(const SubcommandArguments& parsed, const std::vector<std::string>& html,
+                          const std::vector<std::string>& names) {
+  if (parsed.help) return {};
+  if (parsed.value_missing || html.size() > 1) {
+    return "compare: --html needs one file name for the page";
   }
-  if (names.size() < 2) {
-    err << kMessagePrefix << "compare: needs two or more results\n" << CompareUsage() << std::flush;
-    return kExitUsage;
-  }
+  if (!parsed.unknown.empty()) return "compare: unknown option " + parsed.unknown.front();
+  if (names.size() < 2) return "compare: needs two or more results";
+  return {};
+}
 
+// The results the names name, each labelled; empty, after a line on `err`
+// that says why, when one cannot be read.
+std::vector<ComparedResult> LoadResults(const std::vector<std::string>& names,
+                                        const CommandEnvironment& environment, std::ostream& err) {
   std::vector<ComparedResult> results;
   HistoryOnce history(environment);
   for (const std::string& name : names) {
     LoadedResult loaded = LoadComparand(name, history);
     if (!loaded.error.empty()) {
       err << kMessagePrefix << loaded.error << "\n" << std::flush;
-      return kExitUsage;
+      return {};
     }
     results.push_back(std::move(loaded.result));
   }
@@ -124,37 +94,34 @@ int RunCompareCommand(const std::vector<std::string>& args, const CommandEnviron
       results[index].label = names[index];
     }
   }
-  out << (json ? ComparisonJson(results) : ComparisonText(results)) << std::flush;
-  const int refused = RefusedStatus(results, err);
-  const int page = WriteComparisonPage(html, results, err);
-  return page != 0 ? page : refused;
+  return results;
 }
 
-int RunHistoryCommand(const std::vector<std::string>& args, const CommandEnvironment& environment) {
+}  // namespace
+
+int RunCompareCommand(const std::vector<std::string>& args, const CommandEnvironment& environment) {
   std::ostream& out = *environment.out;
   std::ostream& err = *environment.err;
-  if (!args.empty()) {
-    if (args.front() == "-h" || args.front() == "--help") {
-      out << kHistoryHelp << std::flush;
-      return 0;
-    }
-    err << kMessagePrefix << "history: takes no arguments, not " << args.front() << "\n"
-        << "Usage: zorvandi-bench history\n"
-        << std::flush;
+  CLI::App app;
+  bool json = false;
+  std::vector<std::string> html;
+  std::vector<std::string> names;
+  app.add_flag("--json", json);
+  AddValueOption(app, "--html", html);
+  app.add_option("names", names);
+  const SubcommandArguments parsed = ParseSubcommand(app, args);
+  if (const std::string error = ArgumentError(parsed, html, names); !error.empty()) {
+    err << kMessagePrefix << error << "\n" << CompareUsage() << std::flush;
     return kExitUsage;
   }
-  const HistoryLocation location = HistoryFileOf(environment);
-  if (!location.error.empty()) {
-    err << kMessagePrefix << location.error << "\n" << std::flush;
-    return kExitUsage;
+  if (parsed.help) {
+    out << kCompareHelp << std::flush;
+    return 0;
   }
-  const History history = ReadHistory(location.file);
-  if (!history.error.empty()) {
-    err << kMessagePrefix << history.error << "\n" << std::flush;
-    return kExitUsage;
-  }
-  PrintWarnings(history, err);
-  err << std::flush;
-  out << HistoryListing(history) << std::flush;
-  return 0;
+  const std::vector<ComparedResult> results = LoadResults(names, environment, err);
+  if (results.empty()) return kExitUsage;
+  out << (json ? ComparisonJson(results) : ComparisonText(results)) << std::flush;
+  const int refused = RefusedStatus(results, err);
+  const int page = WriteComparisonPage(html.empty() ? std::string() : html.front(), results, err);
+  return page != 0 ? page : refused;
 }

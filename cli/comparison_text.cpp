@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/text_chart.h"
+#include "measure/run_texts.h"
 #include "measure/runner.h"
 
 namespace {

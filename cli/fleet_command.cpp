@@ -6,12 +6,15 @@
 #include <ostream>
 #include <utility>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/command_environment.h"
 #include "cli/comparand.h"
 #include "cli/fleet_text.h"
+#include "cli/subcommand_arguments.h"
 #include "results/fleet.h"
 #include "results/fleet_json.h"
-#include "results/result_json.h"
+#include "results/fleet_reader.h"
 
 namespace {
 
@@ -37,38 +40,13 @@ constexpr const char* kFleetHelp =
     "Exit status: 0, 4 when some host or core is slow or fast, 2 for bad arguments\n"
     "or input that cannot be read.\n";
 
-struct FleetArguments {
-  bool json = false;
-  std::vector<std::string> expected;
-  std::vector<std::string> inputs;
-};
-
-// The arguments, or the line that says what is wrong with them.
-std::string ReadArguments(const std::vector<std::string>& args, FleetArguments& parsed,
-                          bool& help) {
-  bool only_inputs = false;
-  for (std::size_t index = 0; index < args.size(); ++index) {
-    const std::string& arg = args[index];
-    if (only_inputs || arg.size() < 2 || arg[0] != '-') {
-      parsed.inputs.push_back(arg);
-    } else if (arg == "-h" || arg == "--help") {
-      help = true;
-      return {};
-    } else if (arg == "--json") {
-      parsed.json = true;
-    } else if (arg == "--") {
-      only_inputs = true;
-    } else if (arg.rfind("--expect=", 0) == 0 && arg.size() > 9) {
-      parsed.expected.push_back(arg.substr(9));
-    } else if (arg == "--expect" && index + 1 < args.size()) {
-      parsed.expected.push_back(args[++index]);
-    } else if (arg == "--expect" || arg == "--expect=") {
-      return "fleet: --expect needs a host name";
-    } else {
-      return "fleet: unknown option " + arg;
-    }
-  }
-  if (parsed.inputs.empty()) return "fleet: needs result files, folders of them or @REF";
+// What is wrong with the arguments, in one line, or an empty text.
+std::string ArgumentError(const SubcommandArguments& parsed,
+                          const std::vector<std::string>& inputs) {
+  if (parsed.help) return {};
+  if (parsed.value_missing) return "fleet: --expect needs a host name";
+  if (!parsed.unknown.empty()) return "fleet: unknown option " + parsed.unknown.front();
+  if (inputs.empty()) return "fleet: needs result files, folders of them or @REF";
   return {};
 }
 
@@ -150,17 +128,23 @@ ReadFleet ReadInputs(const std::vector<std::string>& inputs,
 int RunFleetCommand(const std::vector<std::string>& args, const CommandEnvironment& environment) {
   std::ostream& out = *environment.out;
   std::ostream& err = *environment.err;
-  FleetArguments parsed;
-  bool help = false;
-  if (const std::string error = ReadArguments(args, parsed, help); !error.empty()) {
+  CLI::App app;
+  bool json = false;
+  std::vector<std::string> expected;
+  std::vector<std::string> inputs;
+  app.add_flag("--json", json);
+  AddValueOption(app, "--expect", expected);
+  app.add_option("inputs", inputs);
+  const SubcommandArguments parsed = ParseSubcommand(app, args);
+  if (const std::string error = ArgumentError(parsed, inputs); !error.empty()) {
     err << kMessagePrefix << error << "\n" << kFleetUsage << std::flush;
     return kExitUsage;
   }
-  if (help) {
+  if (parsed.help) {
     out << kFleetHelp << std::flush;
     return 0;
   }
-  const ReadFleet fleet = ReadInputs(parsed.inputs, environment);
+  const ReadFleet fleet = ReadInputs(inputs, environment);
   if (!fleet.errors.empty()) {
     for (const std::string& error : fleet.errors) err << kMessagePrefix << error << "\n";
     err << kMessagePrefix << "fleet: nothing judged: "
@@ -169,9 +153,8 @@ int RunFleetCommand(const std::vector<std::string>& args, const CommandEnvironme
         << std::flush;
     return kExitUsage;
   }
-  const FleetReport report = JudgeFleet(fleet.hosts, parsed.expected);
-  out << (parsed.json ? FleetJson(report, fleet.hosts.size())
-                      : FleetText(report, fleet.hosts.size()))
+  const FleetReport report = JudgeFleet(fleet.hosts, expected);
+  out << (json ? FleetJson(report, fleet.hosts.size()) : FleetText(report, fleet.hosts.size()))
       << std::flush;
   return report.AnyFlagged() ? kExitSlower : 0;
 }

@@ -6,6 +6,7 @@
 
 #include "cli/text_chart.h"
 #include "measure/round_times.h"
+#include "measure/run_texts.h"
 #include "measure/runner.h"
 
 namespace {

@@ -2,8 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
 #include "cli/html_sections.h"
 #include "html/page.h"
+#include "results/comparison_reader.h"
 
 namespace {
 
@@ -44,4 +49,12 @@ std::string HtmlComparisonReport(std::span<const ComparedResult> results) {
                   "zorvandi-bench compare");
   WriteComparisonSection(page.body(), results);
   return page.Finish();
+}
+
+std::string WriteHtmlFile(const std::string& file, std::string_view page) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (out) out.write(page.data(), static_cast<std::streamsize>(page.size()));
+  if (out) out.close();
+  if (!out) return "cannot write the HTML report " + file + ": " + std::strerror(errno);
+  return {};
 }

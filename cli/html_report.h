@@ -8,17 +8,20 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/html_sections.h"
 #include "results/comparison.h"
-#include "results/result_json.h"
+#include "results/history_entry.h"
 
 // What one page shows: the results (compared, each against the first, when
 // there are two or more) and the saved runs of the history, when asked for.
 struct HtmlReportInput {
   std::vector<ReportedResult> results;
-  std::optional<std::vector<HistoryRun>> history;
+  // The saved runs of the history, when asked for; the history outlives the
+  // page's writing.
+  std::optional<std::span<const HistoryEntry>> history;
   // A comparison made elsewhere (a run against its --baseline), shown
   // instead of one of `results`.
   std::vector<ComparedResult> comparison;
@@ -29,3 +32,7 @@ std::string HtmlReport(const HtmlReportInput& input);
 // The page of a comparison of results that hold only what a comparison
 // needs (compare --html, with files of any format this program reads).
 std::string HtmlComparisonReport(std::span<const ComparedResult> results);
+
+// Writes `page` to `file`; returns an empty text, or one line that says why
+// it was not written.
+std::string WriteHtmlFile(const std::string& file, std::string_view page);

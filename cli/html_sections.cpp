@@ -10,6 +10,7 @@
 #include "html/page.h"
 #include "measure/round_times.h"
 #include "measure/statistics.h"
+#include "results/mann_whitney.h"
 
 namespace {
 
@@ -98,7 +99,8 @@ std::vector<std::pair<std::string, std::string>> HealthFiguresOf(const RunRecord
 }
 
 // The run's own figures, as its JSON gives them.
-std::vector<std::pair<std::string, std::string>> RunFiguresOf(const RunResult& result) {
+std::vector<std::pair<std::string, std::string>> RunFactsOf(const RunResult& result,
+                                                            const RunFigures& figures) {
   std::vector<std::pair<std::string, std::string>> facts = {
       {"score", result.Interrupted() ? "none (interrupted)" : Score(result.TotalScore())},
       {"rounds", std::to_string(result.TotalRounds())},
@@ -109,7 +111,7 @@ std::vector<std::pair<std::string, std::string>> RunFiguresOf(const RunResult& r
                        fmt::format("{}, {}, {}", thread.rounds,
                                    html::FormatNumber(thread.elapsed_ms, 0), thread.seed));
   }
-  if (const auto summary = SummariseRoundTimes(RoundTimesOf(result))) {
+  if (const std::optional<RoundTimeSummary>& summary = figures.round_ms) {
     facts.emplace_back("round time median (ms)", html::FormatNumber(summary->median_ms, 3));
     facts.emplace_back("round time 5th percentile (ms)", html::FormatNumber(summary->p5_ms, 3));
     facts.emplace_back("round time 95th percentile (ms)", html::FormatNumber(summary->p95_ms, 3));
@@ -117,8 +119,9 @@ std::vector<std::pair<std::string, std::string>> RunFiguresOf(const RunResult& r
   return facts;
 }
 
-void WriteRunDetail(html::Writer& out, const RunRecord& run, std::size_t number) {
-  html::WriteFacts(out, fmt::format("Figures of run {}", number), RunFiguresOf(run.result));
+void WriteRunDetail(html::Writer& out, const RunRecord& run, const RunFigures& figures,
+                    std::size_t number) {
+  html::WriteFacts(out, fmt::format("Figures of run {}", number), RunFactsOf(run.result, figures));
   html::WriteRateChart(out, RateChartOf(run.result, number));
   html::WriteHistogram(out, HistogramOf(run.result, number));
   html::WriteFacts(out, fmt::format("Health figures of run {}", number), HealthFiguresOf(run));
@@ -142,11 +145,11 @@ void WriteRuns(html::Writer& out, const ResultRecord& record) {
       bar.marked = true;
       bar.mark_word = "interrupted";
     }
-    const std::vector<double> rates = SliceRates(RoundTimesOf(result), kSparklineSlices);
-    const std::optional<double> median = Percentile(rates, 50.0);
+    const RunFigures& figures = record.Figures().runs[index];
+    const std::optional<double>& median = figures.slice_rate_median;
     if (!result.Interrupted() && median && *median > 0.0) {
-      bar.low = bar.value * *Percentile(rates, 5.0) / *median;
-      bar.high = bar.value * *Percentile(rates, 95.0) / *median;
+      bar.low = bar.value * *figures.slice_rate_p5 / *median;
+      bar.high = bar.value * *figures.slice_rate_p95 / *median;
     }
     if (!record.series.runs[index].verdict.clean && !bar.marked) {
       bar.marked = true;
@@ -154,7 +157,7 @@ void WriteRuns(html::Writer& out, const ResultRecord& record) {
     }
     chart.bars.push_back(std::move(bar));
   }
-  const std::optional<ScoreSpread> spread = SpreadOf(record.series.Scores());
+  const std::optional<ScoreSpread>& spread = record.Figures().spread;
   if (spread) {
     chart.reference = spread->median;
     chart.reference_label = "median of the runs";
@@ -313,13 +316,13 @@ void WriteResultSections(html::Writer& out, const ReportedResult& result) {
     html::OpenSection(out, fmt::format("{}: rate and round times", result.label));
     if (series.runs.size() <= kDetailedRuns) {
       for (std::size_t index = 0; index < series.runs.size(); ++index) {
-        WriteRunDetail(out, series.runs[index], index + 1);
+        WriteRunDetail(out, series.runs[index], record.Figures().runs[index], index + 1);
       }
     } else {
       const std::size_t median = MedianRun(series);
       html::WriteParagraph(out, fmt::format("Run {} of {}, the run of the median score:",
                                             median + 1, series.runs.size()));
-      WriteRunDetail(out, series.runs[median], median + 1);
+      WriteRunDetail(out, series.runs[median], record.Figures().runs[median], median + 1);
     }
     html::CloseSection(out);
   }
@@ -384,12 +387,14 @@ void WriteComparisonSection(html::Writer& out, std::span<const ComparedResult> r
   html::CloseSection(out);
 }
 
-void WriteHistorySection(html::Writer& out, const std::vector<HistoryRun>& history) {
+void WriteHistorySection(html::Writer& out, std::span<const HistoryEntry> history) {
   html::OpenSection(out, "History");
   // One picture per machine and thread count: only their scores compare.
   std::map<std::pair<std::string, int32_t>, std::vector<html::HistoryPoint>> machines;
   std::size_t undrawable = 0;
-  for (const HistoryRun& run : history) {
+  for (const HistoryEntry& entry : history) {
+    if (!entry.picture) continue;
+    const HistoryPicture& run = *entry.picture;
     if (!run.saved_at || !run.score || run.per_core) {
       ++undrawable;
       continue;
@@ -397,9 +402,9 @@ void WriteHistorySection(html::Writer& out, const std::vector<HistoryRun>& histo
     html::HistoryPoint point;
     point.time_s = *run.saved_at;
     point.score = *run.score;
-    point.kind = run.source == "window" ? html::RunKind::kWindow : html::RunKind::kCommand;
+    point.kind = run.window ? html::RunKind::kWindow : html::RunKind::kCommand;
     point.disturbed = !run.clean;
-    if (run.number > 0) point.note = fmt::format("@{}", run.number);
+    if (entry.number > 0) point.note = fmt::format("@{}", entry.number);
     machines[{run.host.empty() ? run.cpu_model : run.host, run.threads}].push_back(point);
   }
   if (machines.empty()) html::WriteParagraph(out, "No saved run to draw.");
@@ -418,15 +423,6 @@ void WriteHistorySection(html::Writer& out, const std::vector<HistoryRun>& histo
                                           undrawable, undrawable == 1 ? "" : "s"));
   }
   html::CloseSection(out);
-}
-
-double SmallestPValue(std::size_t n, std::size_t m) {
-  // C(n + m, n) as a product of ratios, exact enough for a bound.
-  double ways = 1.0;
-  for (std::size_t k = 1; k <= std::min(n, m); ++k) {
-    ways *= static_cast<double>(std::max(n, m) + k) / static_cast<double>(k);
-  }
-  return std::min(1.0, 2.0 / ways);
 }
 
 std::string SmallestPValueText(std::size_t n, std::size_t m) {

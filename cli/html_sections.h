@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "results/comparison.h"
-#include "results/result_json.h"
+#include "results/history_entry.h"
+#include "results/record_reader.h"
 
 namespace html {
 class Writer;
@@ -23,7 +24,6 @@ struct ReportedResult {
 // two-sided p-value an exact Mann–Whitney U test can give for n and m runs,
 // 2 / C(n + m, n), in words.
 std::string SmallestPValueText(std::size_t n, std::size_t m);
-double SmallestPValue(std::size_t n, std::size_t m);
 
 // The host name when the result gives one, else its CPU model.
 std::string MachineName(const LoadedRecord& loaded);
@@ -38,7 +38,7 @@ void WriteResultSections(html::Writer& out, const ReportedResult& result);
 void WriteComparisonSection(html::Writer& out, std::span<const ComparedResult> results);
 
 // The score over time, a picture for each machine.
-void WriteHistorySection(html::Writer& out, const std::vector<HistoryRun>& history);
+void WriteHistorySection(html::Writer& out, std::span<const HistoryEntry> history);
 
 // A record of more runs than this shows the rate and the round times of its
 // median run only.

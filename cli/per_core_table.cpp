@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/text_chart.h"
+#include "measure/run_texts.h"
 #include "measure/runner.h"
 
 std::string PerCoreTable(std::span<const CoreScore> cores) {

@@ -3,13 +3,9 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 struct CommandEnvironment;
 
+// `report --html FILE FILE|@REF|@all...`, the arguments after "report".
 int RunReportCommand(const std::vector<std::string>& args, const CommandEnvironment& environment);
-
-// Writes `page` to `file`; returns an empty text, or one line that says why
-// it was not written.
-std::string WriteHtmlFile(const std::string& file, std::string_view page);

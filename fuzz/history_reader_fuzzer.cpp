@@ -10,7 +10,8 @@
 #include "fuzz/fuzz_file.h"
 #include "fuzz/fuzz_input.h"
 #include "results/history.h"
-#include "results/result_json.h"
+#include "results/comparison_reader.h"
+#include "results/history_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(bytes), size);

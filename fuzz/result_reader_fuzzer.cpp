@@ -11,6 +11,8 @@
 #include "fuzz/fuzz_file.h"
 #include "fuzz/fuzz_input.h"
 #include "results/result_file.h"
+#include "results/comparison_reader.h"
+#include "results/history_reader.h"
 #include "results/result_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {

@@ -52,43 +52,24 @@ Bins Bin(const std::vector<double>& sorted) {
   return bins;
 }
 
-}  // namespace
-
-void WriteHistogram(Writer& out, const Histogram& chart) {
-  std::vector<double> sorted;
-  for (const double value : chart.values) {
-    if (frame::Drawable(value)) sorted.push_back(value);
-  }
-  std::sort(sorted.begin(), sorted.end());
-  frame::OpenFigure(out, chart.caption, frame::LeftOutNote(chart.values.size() - sorted.size()));
-  if (sorted.empty()) {
-    WriteParagraph(out, "No values to draw.");
-    out.Close();
-    return;
-  }
-  const Bins bins = Bin(sorted);
+// The frame over the bins, the longer bar a bin apart after the last one,
+// and the count axis in whole numbers: a step below one would label 0.5
+// rounds.
+frame::Frame FrameOf(const Bins& bins, frame::Axis& counts) {
   const std::size_t most =
       std::max(*std::max_element(bins.counts.begin(), bins.counts.end()), bins.longer);
-  const frame::Axis y_axis =
-      frame::NiceAxis(0.0, static_cast<double>(std::max<std::size_t>(most, 1)), 4);
-  // Counts are whole: a step below one would label 0.5 rounds.
-  frame::Axis counts = y_axis;
+  counts = frame::NiceAxis(0.0, static_cast<double>(std::max<std::size_t>(most, 1)), 4);
   if (counts.step < 1.0)
     counts = frame::NiceAxis(0.0, static_cast<double>(std::max<std::size_t>(most, 2)), 2);
-
   frame::Frame frame;
   frame.x_lo = bins.lo;
-  // The longer bar stands apart, a bin after the last one.
   frame.x_hi = bins.upper() + (bins.longer > 0 ? bins.step * 2.0 : 0.0);
   frame.y_lo = 0.0;
   frame.y_hi = counts.hi;
-  const std::string value_label = fmt::format("{} ({})", chart.value_label, chart.unit);
-  frame::OpenSvg(
-      out, frame, chart.caption,
-      fmt::format("histogram of {} values of {} in {} bins of {} {}", sorted.size(), value_label,
-                  bins.counts.size(), FormatCoordinate(bins.step), chart.unit));
-  const std::string hatch = bins.longer > 0 ? frame::DefineHatch(out) : std::string();
-  frame::DrawYAxis(out, frame, counts, "number of " + chart.count_label);
+  return frame;
+}
+
+void DrawBins(Writer& out, const frame::Frame& frame, const Bins& bins) {
   std::string bars;
   for (std::size_t i = 0; i < bins.counts.size(); ++i) {
     if (bins.counts[i] == 0) continue;
@@ -102,29 +83,37 @@ void WriteHistogram(Writer& out, const Histogram& chart) {
                         FormatCoordinate(x0 + 0.5));
   }
   out.Empty("path", {{"class", "bar"}, {"d", bars}});
-  if (bins.longer > 0) {
-    const double x0 = frame.X(bins.upper() + bins.step * 1.0);
-    const double x1 = frame.X(bins.upper() + bins.step * 2.0);
-    const double top = frame.Y(static_cast<double>(bins.longer));
-    out.Empty("rect", {{"x", x0},
-                       {"y", top},
-                       {"width", std::max(x1 - x0, 2.0)},
-                       {"height", frame.plot_bottom() - top},
-                       {"fill", hatch}});
-    out.Empty("rect", {{"class", "outline-warn"},
-                       {"x", x0},
-                       {"y", top},
-                       {"width", std::max(x1 - x0, 2.0)},
-                       {"height", frame.plot_bottom() - top}});
-    // Named in the corner above it, where no other bar reaches.
-    out.Element("text",
-                {{"class", "warn"},
-                 {"text-anchor", "end"},
-                 {"x", frame.plot_right()},
-                 {"y", frame::kLegendY}},
-                fmt::format("▲ {} longer than {} {}", bins.longer,
-                            FormatNumber(bins.upper(), frame::DecimalsFor(bins.step)), chart.unit));
-  }
+}
+
+// The hatched bar of the longest values, named in the corner above it,
+// where no other bar reaches.
+void DrawLonger(Writer& out, const frame::Frame& frame, const Bins& bins, const std::string& hatch,
+                const std::string& unit) {
+  const double x0 = frame.X(bins.upper() + bins.step * 1.0);
+  const double x1 = frame.X(bins.upper() + bins.step * 2.0);
+  const double top = frame.Y(static_cast<double>(bins.longer));
+  out.Empty("rect", {{"x", x0},
+                     {"y", top},
+                     {"width", std::max(x1 - x0, 2.0)},
+                     {"height", frame.plot_bottom() - top},
+                     {"fill", hatch}});
+  out.Empty("rect", {{"class", "outline-warn"},
+                     {"x", x0},
+                     {"y", top},
+                     {"width", std::max(x1 - x0, 2.0)},
+                     {"height", frame.plot_bottom() - top}});
+  out.Element("text",
+              {{"class", "warn"},
+               {"text-anchor", "end"},
+               {"x", frame.plot_right()},
+               {"y", frame::kLegendY}},
+              fmt::format("▲ {} longer than {} {}", bins.longer,
+                          FormatNumber(bins.upper(), frame::DecimalsFor(bins.step)), unit));
+}
+
+// The x axis, its ticks only within the bins.
+void DrawValueAxis(Writer& out, const frame::Frame& frame, const Bins& bins,
+                   const std::string& value_label) {
   const frame::Axis x_axis = frame::NiceAxis(bins.lo, bins.upper(), 6);
   std::vector<double> x_ticks;
   for (const double tick : x_axis.ticks) {
@@ -133,8 +122,11 @@ void WriteHistogram(Writer& out, const Histogram& chart) {
   frame::DrawXAxis(
       out, frame, x_ticks, [&](double tick) { return FormatNumber(tick, x_axis.decimals); },
       value_label);
-  frame::CloseSvg(out);
+}
 
+// The summary and the count of every bin, beside the picture.
+void WriteNumbers(Writer& out, const Histogram& chart, const std::vector<double>& sorted,
+                  const Bins& bins, const std::string& value_label) {
   const int decimals = frame::DecimalsFor(bins.step);
   Table table{
       "Values per bin",
@@ -161,6 +153,37 @@ void WriteHistogram(Writer& out, const Histogram& chart) {
   WriteTable(out, summary);
   WriteTable(out, table);
   out.Close();
+}
+
+}  // namespace
+
+void WriteHistogram(Writer& out, const Histogram& chart) {
+  std::vector<double> sorted;
+  for (const double value : chart.values) {
+    if (frame::Drawable(value)) sorted.push_back(value);
+  }
+  std::sort(sorted.begin(), sorted.end());
+  frame::OpenFigure(out, chart.caption, frame::LeftOutNote(chart.values.size() - sorted.size()));
+  if (sorted.empty()) {
+    WriteParagraph(out, "No values to draw.");
+    out.Close();
+    return;
+  }
+  const Bins bins = Bin(sorted);
+  frame::Axis counts;
+  const frame::Frame frame = FrameOf(bins, counts);
+  const std::string value_label = fmt::format("{} ({})", chart.value_label, chart.unit);
+  frame::OpenSvg(
+      out, frame, chart.caption,
+      fmt::format("histogram of {} values of {} in {} bins of {} {}", sorted.size(), value_label,
+                  bins.counts.size(), FormatCoordinate(bins.step), chart.unit));
+  const std::string hatch = bins.longer > 0 ? frame::DefineHatch(out) : std::string();
+  frame::DrawYAxis(out, frame, counts, "number of " + chart.count_label);
+  DrawBins(out, frame, bins);
+  if (bins.longer > 0) DrawLonger(out, frame, bins, hatch, chart.unit);
+  DrawValueAxis(out, frame, bins, value_label);
+  frame::CloseSvg(out);
+  WriteNumbers(out, chart, sorted, bins, value_label);
   out.Close();  // figure
 }
 

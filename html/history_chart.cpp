@@ -1,6 +1,7 @@
 // A score over calendar time: shapes tell window runs from command runs,
 // hollow warning marks tell disturbed runs.
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include <fmt/format.h>
@@ -82,7 +83,10 @@ std::string FormatTime(std::int64_t time_s) {
   return fmt::format("{} {:02}:{:02}", FormatDate(time_s), in_day / kHour, in_day % kHour / 60);
 }
 
-void WriteHistoryChart(Writer& out, const HistoryChart& chart) {
+namespace {
+
+// The points of drawable scores within the calendar's years, oldest first.
+std::vector<const HistoryPoint*> DrawablePoints(const HistoryChart& chart) {
   // Times beyond the years 1900 to 9000 are no run of ours; they would only
   // overflow the calendar.
   constexpr std::int64_t kEarliest = -2208988800;  // 1900-01-01
@@ -96,47 +100,46 @@ void WriteHistoryChart(Writer& out, const HistoryChart& chart) {
   std::stable_sort(points.begin(), points.end(), [](const HistoryPoint* a, const HistoryPoint* b) {
     return a->time_s < b->time_s;
   });
-  frame::OpenFigure(out, chart.caption, frame::LeftOutNote(chart.points.size() - points.size()),
-                    true);
-  if (points.empty()) {
-    WriteParagraph(out, "No runs to draw.");
-    out.Close();
-    return;
-  }
+  return points;
+}
+
+// The frame over the points' times, with a little room on both sides so
+// that the first and last marks are whole, and over their scores. Wider
+// than the other pictures: time needs the room, and the table of runs goes
+// below it.
+frame::Frame FrameOf(const std::vector<const HistoryPoint*>& points, frame::Axis& y_axis) {
   double lo = points.front()->score;
   double hi = lo;
   for (const HistoryPoint* point : points) {
     lo = std::min(lo, point->score);
     hi = std::max(hi, point->score);
   }
-  const frame::Axis y_axis = frame::NiceAxis(lo, hi, 5);
+  y_axis = frame::NiceAxis(lo, hi, 5);
   std::int64_t t0 = points.front()->time_s;
   std::int64_t t1 = points.back()->time_s;
-  // A little room on both sides, so that the first and last marks are whole.
   const std::int64_t pad = std::max<std::int64_t>((t1 - t0) / 40, kHour);
   t0 -= pad;
   t1 += pad;
-
-  // Wider than the other pictures: time needs the room, and the table of
-  // runs goes below it.
   frame::Frame frame;
   frame.width = 720.0;
   frame.x_lo = static_cast<double>(t0);
   frame.x_hi = static_cast<double>(t1);
   frame.y_lo = y_axis.lo;
   frame.y_hi = y_axis.hi;
-  const std::string score_label = chart.unit.empty()
-                                      ? chart.score_label
-                                      : fmt::format("{} ({})", chart.score_label, chart.unit);
-  frame::OpenSvg(out, frame, chart.caption,
-                 fmt::format("{} of {} runs against time", score_label, points.size()));
-  frame::DrawYAxis(out, frame, y_axis, score_label);
+  return frame;
+}
 
-  // One path per kind of mark: however many runs, four elements. Window
-  // runs, the fewer, are solid in the text colour so that they stand out
-  // among the command runs by shade as well as by shape.
+// How many marks of each kind the picture holds: [window, command][clean,
+// disturbed].
+using MarkCounts = std::array<std::array<std::size_t, 2>, 2>;
+
+// One path per kind of mark: however many runs, four elements. Window
+// runs, the fewer, are solid in the text colour so that they stand out
+// among the command runs by shade as well as by shape.
+MarkCounts DrawMarks(Writer& out, const frame::Frame& frame,
+                     const std::vector<const HistoryPoint*>& points) {
   std::string marks[2][2];  // [kind][disturbed]
-  std::size_t counts[2][2] = {{0, 0}, {0, 0}};
+  MarkCounts counts{};
   for (const HistoryPoint* point : points) {
     const int kind = point->kind == RunKind::kWindow ? 0 : 1;
     const int disturbed = point->disturbed ? 1 : 0;
@@ -156,8 +159,11 @@ void WriteHistoryChart(Writer& out, const HistoryChart& chart) {
                          {"d", marks[kind][disturbed]}});
     }
   }
+  return counts;
+}
 
-  // The legend names only the marks the picture holds.
+// The legend names only the marks the picture holds.
+void DrawMarkLegend(Writer& out, const MarkCounts& counts) {
   double x = frame::kLegendX;
   if (counts[0][0] + counts[0][1] > 0) {
     x = frame::LegendEntry(out, x, frame::kLegendY, "window run", [&](double cx, double cy) {
@@ -174,8 +180,11 @@ void WriteHistoryChart(Writer& out, const HistoryChart& chart) {
       out.Empty("path", {{"class", "mark-warn"}, {"d", frame::CirclePath(cx, cy, 3.6)}});
     });
   }
+}
 
-  const TimeTicks time_ticks = TimeAxis(t0, t1);
+void DrawTimeAxis(Writer& out, const frame::Frame& frame) {
+  const TimeTicks time_ticks =
+      TimeAxis(static_cast<std::int64_t>(frame.x_lo), static_cast<std::int64_t>(frame.x_hi));
   frame::DrawXAxis(
       out, frame, time_ticks.ticks,
       [&](double tick) {
@@ -183,9 +192,11 @@ void WriteHistoryChart(Writer& out, const HistoryChart& chart) {
         return time_ticks.with_hours ? FormatTime(t).substr(5) : FormatDate(t);
       },
       "date (UTC)");
-  frame::CloseSvg(out);
+}
 
-  // Newest first: the latest runs are the ones people look up.
+// Newest first: the latest runs are the ones people look up.
+void WriteRunTable(Writer& out, const HistoryChart& chart,
+                   const std::vector<const HistoryPoint*>& points, const std::string& score_label) {
   Table table{"Runs, newest first",
               {{"time (UTC)", false, true},
                {"run", false, true},
@@ -204,6 +215,31 @@ void WriteHistoryChart(Writer& out, const HistoryChart& chart) {
   out.Open("div", {{"class", "numbers"}});
   WriteTable(out, table);
   out.Close();
+}
+
+}  // namespace
+
+void WriteHistoryChart(Writer& out, const HistoryChart& chart) {
+  const std::vector<const HistoryPoint*> points = DrawablePoints(chart);
+  frame::OpenFigure(out, chart.caption, frame::LeftOutNote(chart.points.size() - points.size()),
+                    true);
+  if (points.empty()) {
+    WriteParagraph(out, "No runs to draw.");
+    out.Close();
+    return;
+  }
+  frame::Axis y_axis;
+  const frame::Frame frame = FrameOf(points, y_axis);
+  const std::string score_label = chart.unit.empty()
+                                      ? chart.score_label
+                                      : fmt::format("{} ({})", chart.score_label, chart.unit);
+  frame::OpenSvg(out, frame, chart.caption,
+                 fmt::format("{} of {} runs against time", score_label, points.size()));
+  frame::DrawYAxis(out, frame, y_axis, score_label);
+  DrawMarkLegend(out, DrawMarks(out, frame, points));
+  DrawTimeAxis(out, frame);
+  frame::CloseSvg(out);
+  WriteRunTable(out, chart, points, score_label);
   out.Close();  // figure
 }
 

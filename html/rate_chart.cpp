@@ -94,23 +94,11 @@ void WriteLegend(Writer& out, bool grouped) {
   });
 }
 
-}  // namespace
-
-void WriteRateChart(Writer& out, const RateChart& chart) {
-  const std::vector<RateColumn> columns = Columns(chart.rates);
-  std::size_t kept = 0;
-  for (const double rate : chart.rates) kept += frame::Drawable(rate) ? 1 : 0;
-  const bool grouped = kept > columns.size();
-  const bool stats_drawable =
-      frame::Drawable(chart.median) && frame::Drawable(chart.p5) && frame::Drawable(chart.p95);
-
-  frame::OpenFigure(out, chart.caption, frame::LeftOutNote(chart.rates.size() - kept));
-  if (columns.empty()) {
-    WriteParagraph(out, "No rate to draw.");
-    out.Close();
-    return;
-  }
-
+// The frame over the rounds and over the values drawn: each column's range
+// when grouped, else its value, and the median and percentiles when they can
+// be drawn.
+frame::Frame FrameOf(const RateChart& chart, const std::vector<RateColumn>& columns, bool grouped,
+                     bool stats_drawable, frame::Axis& y_axis) {
   double lo = columns.front().low;
   double hi = columns.front().high;
   for (const RateColumn& column : columns) {
@@ -121,21 +109,19 @@ void WriteRateChart(Writer& out, const RateChart& chart) {
     lo = std::min({lo, chart.p5, chart.median});
     hi = std::max({hi, chart.p95, chart.median});
   }
-  const frame::Axis y_axis = frame::NiceAxis(lo, hi, 5);
-  const double last_round = static_cast<double>(chart.rates.size());
-  const frame::Axis x_axis = frame::NiceAxis(1.0, std::max(last_round, 2.0), 6);
-
+  y_axis = frame::NiceAxis(lo, hi, 5);
   frame::Frame frame;
   frame.x_lo = 1.0;
-  frame.x_hi = std::max(last_round, 2.0);
+  frame.x_hi = std::max(static_cast<double>(chart.rates.size()), 2.0);
   frame.y_lo = y_axis.lo;
   frame.y_hi = y_axis.hi;
-  const std::string unit_label = fmt::format("rate ({})", chart.rate_unit);
-  frame::OpenSvg(out, frame, chart.caption,
-                 fmt::format("{} against the {}, {} values{}", unit_label, chart.x_label, kept,
-                             grouped ? fmt::format(", drawn as {} groups", columns.size()) : ""));
-  WriteLegend(out, grouped);
-  frame::DrawYAxis(out, frame, y_axis, unit_label);
+  return frame;
+}
+
+// The percentiles' band, the groups' envelope, the line, each round's dot
+// when not grouped, and the median's line.
+void DrawRates(Writer& out, const RateChart& chart, const frame::Frame& frame,
+               const std::vector<RateColumn>& columns, bool grouped, bool stats_drawable) {
   if (stats_drawable) {
     const double top = frame.Y(chart.p95);
     out.Empty("rect", {{"class", "band"},
@@ -159,6 +145,11 @@ void WriteRateChart(Writer& out, const RateChart& chart) {
                                          FormatCoordinate(frame.Y(chart.median)),
                                          FormatCoordinate(frame.plot_right()))}});
   }
+}
+
+// The rounds' axis: nice ticks within the frame, always from round 1.
+void DrawRoundAxis(Writer& out, const RateChart& chart, const frame::Frame& frame) {
+  const frame::Axis x_axis = frame::NiceAxis(1.0, frame.x_hi, 6);
   std::vector<double> x_ticks;
   for (const double tick : x_axis.ticks) {
     if (tick >= frame.x_lo && tick <= frame.x_hi) x_ticks.push_back(tick);
@@ -166,10 +157,12 @@ void WriteRateChart(Writer& out, const RateChart& chart) {
   if (x_ticks.empty() || x_ticks.front() > 1.0) x_ticks.insert(x_ticks.begin(), 1.0);
   frame::DrawXAxis(
       out, frame, x_ticks, [](double tick) { return FormatNumber(tick, 0); }, chart.x_label);
-  frame::CloseSvg(out);
+}
 
-  // The numbers: the summary first, then every point or group, folded.
-  const int decimals = std::max(1, y_axis.decimals + 1);
+// The numbers: the summary first, then every point or group, folded.
+void WriteNumbers(Writer& out, const RateChart& chart, const std::vector<RateColumn>& columns,
+                  bool grouped, bool stats_drawable, std::size_t kept, int decimals,
+                  const std::string& unit_label) {
   out.Open("div", {{"class", "numbers"}});
   Table summary{"Summary", {{"", false}, {unit_label, true}}, {}, 12};
   if (stats_drawable) {
@@ -201,6 +194,37 @@ void WriteRateChart(Writer& out, const RateChart& chart) {
   }
   WriteTable(out, points);
   out.Close();
+}
+
+}  // namespace
+
+void WriteRateChart(Writer& out, const RateChart& chart) {
+  const std::vector<RateColumn> columns = Columns(chart.rates);
+  std::size_t kept = 0;
+  for (const double rate : chart.rates) kept += frame::Drawable(rate) ? 1 : 0;
+  const bool grouped = kept > columns.size();
+  const bool stats_drawable =
+      frame::Drawable(chart.median) && frame::Drawable(chart.p5) && frame::Drawable(chart.p95);
+
+  frame::OpenFigure(out, chart.caption, frame::LeftOutNote(chart.rates.size() - kept));
+  if (columns.empty()) {
+    WriteParagraph(out, "No rate to draw.");
+    out.Close();
+    return;
+  }
+  frame::Axis y_axis;
+  const frame::Frame frame = FrameOf(chart, columns, grouped, stats_drawable, y_axis);
+  const std::string unit_label = fmt::format("rate ({})", chart.rate_unit);
+  frame::OpenSvg(out, frame, chart.caption,
+                 fmt::format("{} against the {}, {} values{}", unit_label, chart.x_label, kept,
+                             grouped ? fmt::format(", drawn as {} groups", columns.size()) : ""));
+  WriteLegend(out, grouped);
+  frame::DrawYAxis(out, frame, y_axis, unit_label);
+  DrawRates(out, chart, frame, columns, grouped, stats_drawable);
+  DrawRoundAxis(out, chart, frame);
+  frame::CloseSvg(out);
+  WriteNumbers(out, chart, columns, grouped, stats_drawable, kept, std::max(1, y_axis.decimals + 1),
+               unit_label);
   out.Close();  // figure
 }
 

@@ -20,13 +20,9 @@
 #include "bench/timed_rounds.h"
 #include "bench/uptime.h"
 #include "measure/cpu_affinity.h"
+#include "measure/run_clock.h"
 
 namespace {
-
-constexpr std::array<std::string_view, kRoundStageCount> kStageNames = {
-    "fill", "image", "encrypt", "compress", "decompress", "decrypt"};
-
-using SteadyClock = std::chrono::steady_clock;
 
 // What the round threads share with the thread that started them.
 struct Shared {
@@ -47,18 +43,6 @@ struct alignas(64) ThreadSlot {
   ThreadResult result;
 };
 
-double Milliseconds(SteadyClock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-// The CPU time of the calling thread, or a negative value when the clock
-// cannot be read.
-double ThreadCpuMs() {
-  timespec now{};
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return -1.0;
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // Room for the round times of a run at up to 100 rounds a second (rounds of
 // 10 ms, where a current CPU takes some 50), so that the vector does not
 // grow while the rounds run; a faster machine only makes it grow now and
@@ -73,16 +57,10 @@ bool SameBytes(const ByteSet& bytes, const std::vector<uint8_t>& image) {
           std::memcmp(bytes.data(), image.data(), static_cast<std::size_t>(bytes.size())) == 0);
 }
 
-void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, ThreadSlot& slot) {
-  int32_t (*const uptime_ms)() = config.uptime_ms != nullptr ? config.uptime_ms : &GetUptimeMs;
-  const double duration_ms = static_cast<double>(config.seconds) * 1000.0;
-  ThreadResult& result = slot.result;
-
-  SampleBlock block;
-  FastByteBuffer buffer;
-  ByteSet current_bytes;
-  std::vector<uint8_t> image;  // the round's byte image, kept for verification
-
+// Seeds the thread's generator (thread k: the base seed + k) and pins the
+// thread to its CPU, if it has one; room for the round times is made first.
+void PrepareThread(const RunConfig& config, int32_t index, int32_t (*uptime_ms)(),
+                   ThreadResult& result) {
   const uint32_t base_seed = config.seed ? *config.seed : static_cast<uint32_t>(uptime_ms());
   result.seed = base_seed + static_cast<uint32_t>(index);
   SeedRandom(static_cast<int32_t>(result.seed));
@@ -95,81 +73,121 @@ void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, Thread
     result.pin_error = PinThisThreadToCpu(cpu);
     if (result.pin_error.empty()) result.pinned_cpu = cpu;
   }
+}
 
-  shared.start_gate.arrive_and_wait();
-  if (!shared.abandon.load()) {
-    int32_t round_number = 0;  // the round that runs, for the hook
-    slot.cpu.store(sched_getcpu(), std::memory_order_relaxed);
+// One thread's rounds: what they work on, and how each stage and round is
+// timed and, with verification, checked.
+class RoundLoop {
+ public:
+  RoundLoop(const RunConfig& config, int32_t index, ThreadSlot& slot)
+      : config_(config), index_(index), slot_(slot), result_(slot.result) {}
+
+  // Two clock reads per stage cost some tens of nanoseconds against a round
+  // of tens of milliseconds, so timing the stages leaves the round's work as
+  // it is. The second read keeps the verification copy and the hook out of
+  // the next stage's time.
+  void StageDone(RoundStage stage) {
+    const RunClock::time_point now = RunClock::now();
+    result_.stage_ms[static_cast<std::size_t>(stage)] +=
+        std::chrono::duration<double, std::milli>(now - stage_start_).count();
+    if (config_.verify && stage == RoundStage::kImage) {
+      image_.assign(current_bytes_.data(), current_bytes_.data() + current_bytes_.size());
+    }
+    if (config_.round_hook) config_.round_hook(index_, round_number_, stage, current_bytes_);
+    if (config_.verify && stage != RoundStage::kFill) Check(stage);
+    stage_start_ = RunClock::now();
+  }
+
+  // The window's round, with an event step that does nothing.
+  void Round(int32_t number) {
+    round_number_ = number;
+    saw_empty_ = false;
+    stage_start_ = RunClock::now();
+    const RunClock::time_point round_start = stage_start_;
+    RunRoundSteps(
+        block_, buffer_, current_bytes_, [] {},
+        [this](RoundStage stage, const ByteSet&) { StageDone(stage); });
+    round_end_ = RunClock::now();
+    result_.round_ms.push_back(Milliseconds(round_end_ - round_start));
+    // The probe runs after the round's end reading and before the next
+    // round's start: the round's time holds none of it, and at some 20 µs
+    // against a round of 50 ms it costs the score 0.04 %.
+    result_.speed_readings.push_back(
+        SpeedReading{Milliseconds(round_end_ - first_round_start_), ProbeSpeed()});
+    slot_.cpu.store(sched_getcpu(), std::memory_order_relaxed);
+    slot_.rounds_done.store(number, std::memory_order_relaxed);
+  }
+
+  // Runs the rounds for the configured seconds (a run of N seconds ends
+  // once N * 1000 + 1 ms have passed) or until a stop request, and keeps
+  // their times, CPU time and score.
+  void Run(int32_t (*uptime_ms)()) {
+    slot_.cpu.store(sched_getcpu(), std::memory_order_relaxed);
     const double cpu_start_ms = ThreadCpuMs();
-    const SteadyClock::time_point first_round_start = SteadyClock::now();
-    SteadyClock::time_point round_end = first_round_start;
-    bool saw_empty = false;
-    SteadyClock::time_point stage_start;
-    // Two clock reads per stage cost some tens of nanoseconds against a round
-    // of tens of milliseconds, so timing the stages leaves the round's work as
-    // it is. The second read keeps the verification copy and the hook out of
-    // the next stage's time.
-    auto stage_done = [&](RoundStage stage, const ByteSet&) {
-      const SteadyClock::time_point now = SteadyClock::now();
-      result.stage_ms[static_cast<std::size_t>(stage)] +=
-          std::chrono::duration<double, std::milli>(now - stage_start).count();
-      if (config.verify && stage == RoundStage::kImage) {
-        image.assign(current_bytes.data(), current_bytes.data() + current_bytes.size());
-      }
-      if (config.round_hook) config.round_hook(index, round_number, stage, current_bytes);
-      if (config.verify && stage != RoundStage::kFill) {
-        if (current_bytes.empty()) saw_empty = true;
-        if (stage == RoundStage::kDecrypt) {
-          if (saw_empty) {
-            ++result.empty_rounds;
-          } else if (!SameBytes(current_bytes, image)) {
-            ++result.mismatched_rounds;
-          }
-        }
-      }
-      stage_start = SteadyClock::now();
-    };
-
-    // The window's round loop, with an event step that does nothing: a run
-    // of N seconds ends once N * 1000 + 1 ms have passed.
-    auto round = [&](int32_t number) {
-      round_number = number;
-      saw_empty = false;
-      stage_start = SteadyClock::now();
-      const SteadyClock::time_point round_start = stage_start;
-      RunRoundSteps(
-          block, buffer, current_bytes, [] {}, stage_done);
-      round_end = SteadyClock::now();
-      result.round_ms.push_back(Milliseconds(round_end - round_start));
-      // The probe runs after the round's end reading and before the next
-      // round's start: the round's time holds none of it, and at some 20 µs
-      // against a round of 50 ms it costs the score 0.04 %.
-      result.speed_readings.push_back(
-          SpeedReading{Milliseconds(round_end - first_round_start), ProbeSpeed()});
-      slot.cpu.store(sched_getcpu(), std::memory_order_relaxed);
-      slot.rounds_done.store(number, std::memory_order_relaxed);
-    };
+    first_round_start_ = RunClock::now();
+    round_end_ = first_round_start_;
     // A stop request (a signal number) is read once per round.
-    auto stop_requested = [&config] {
-      return config.stop != nullptr && config.stop->load(std::memory_order_relaxed) != 0;
+    auto stop_requested = [this] {
+      return config_.stop != nullptr && config_.stop->load(std::memory_order_relaxed) != 0;
     };
-    const TimedRounds run = RunTimedRounds(uptime_ms, duration_ms, round, stop_requested);
+    const TimedRounds run = RunTimedRounds(
+        uptime_ms, static_cast<double>(config_.seconds) * 1000.0,
+        [this](int32_t number) { Round(number); }, stop_requested);
     const double cpu_end_ms = ThreadCpuMs();
-    result.wall_ms = Milliseconds(round_end - first_round_start);
-    if (cpu_start_ms >= 0.0 && cpu_end_ms >= 0.0) result.cpu_ms = cpu_end_ms - cpu_start_ms;
-    result.elapsed_ms = run.elapsed_ms;
-    result.round_counter = run.round_counter;
-    result.rounds = std::min(run.round_counter, kRoundCap);
-    result.interrupted = run.stopped;
+    result_.wall_ms = Milliseconds(round_end_ - first_round_start_);
+    if (cpu_start_ms >= 0.0 && cpu_end_ms >= 0.0) result_.cpu_ms = cpu_end_ms - cpu_start_ms;
+    result_.elapsed_ms = run.elapsed_ms;
+    result_.round_counter = run.round_counter;
+    result_.rounds = std::min(run.round_counter, kRoundCap);
+    result_.interrupted = run.stopped;
     // A run cut short by a stop request has no score.
-    if (!result.interrupted) {
-      result.score = MinuteScore(run.round_counter, run.elapsed_ms, config.seconds);
+    if (!result_.interrupted) {
+      result_.score = MinuteScore(run.round_counter, run.elapsed_ms, config_.seconds);
     }
   }
 
-  block.Release();
-  buffer.Clear();
-  current_bytes = ByteSet();
+  // The round's memory back before the thread says it has finished.
+  void Release() {
+    block_.Release();
+    buffer_.Clear();
+    current_bytes_ = ByteSet();
+  }
+
+ private:
+  // With verification: after the round's last stage, an empty stage on the
+  // way counts the round as empty, other bytes than the image as mismatched.
+  void Check(RoundStage stage) {
+    if (current_bytes_.empty()) saw_empty_ = true;
+    if (stage != RoundStage::kDecrypt) return;
+    if (saw_empty_) {
+      ++result_.empty_rounds;
+    } else if (!SameBytes(current_bytes_, image_)) {
+      ++result_.mismatched_rounds;
+    }
+  }
+
+  const RunConfig& config_;
+  const int32_t index_;
+  ThreadSlot& slot_;
+  ThreadResult& result_;
+  SampleBlock block_;
+  FastByteBuffer buffer_;
+  ByteSet current_bytes_;
+  std::vector<uint8_t> image_;  // the round's byte image, kept for verification
+  int32_t round_number_ = 0;    // the round that runs, for the hook
+  bool saw_empty_ = false;
+  RunClock::time_point first_round_start_;
+  RunClock::time_point round_end_;
+  RunClock::time_point stage_start_;
+};
+
+void RunRoundLoop(const RunConfig& config, int32_t index, Shared& shared, ThreadSlot& slot) {
+  int32_t (*const uptime_ms)() = config.uptime_ms != nullptr ? config.uptime_ms : &GetUptimeMs;
+  RoundLoop loop(config, index, slot);
+  PrepareThread(config, index, uptime_ms, slot.result);
+  shared.start_gate.arrive_and_wait();
+  if (!shared.abandon.load()) loop.Run(uptime_ms);
+  loop.Release();
   {
     const std::lock_guard lock(shared.mutex);
     ++shared.finished;
@@ -235,7 +253,7 @@ RunResult RunBenchmark(const RunConfig& config) {
 
   shared.start_gate.arrive_and_wait();
   if (config.progress || config.sample) {
-    const SteadyClock::time_point start = SteadyClock::now();
+    const RunClock::time_point start = RunClock::now();
     const auto interval = std::chrono::milliseconds(std::max(config.progress_interval_ms, 1));
     std::vector<int32_t> cpus(slots.size(), -1);
     if (config.progress) config.progress(0, 0.0);
@@ -248,7 +266,7 @@ RunResult RunBenchmark(const RunConfig& config) {
         rounds += slots[index].rounds_done.load(std::memory_order_relaxed);
         cpus[index] = slots[index].cpu.load(std::memory_order_relaxed);
       }
-      if (config.progress) config.progress(rounds, Milliseconds(SteadyClock::now() - start));
+      if (config.progress) config.progress(rounds, Milliseconds(RunClock::now() - start));
       if (config.sample) config.sample(cpus);
       lock.lock();
     }
@@ -259,13 +277,4 @@ RunResult RunBenchmark(const RunConfig& config) {
   result.threads.reserve(slots.size());
   for (const ThreadSlot& slot : slots) result.threads.push_back(slot.result);
   return result;
-}
-
-std::string_view StageName(RoundStage stage) {
-  return kStageNames[static_cast<std::size_t>(stage)];
-}
-
-std::string ScoreText(double score) {
-  const Text text = NumberToText(score);
-  return std::string(text.data(), text.size());
 }

@@ -102,10 +102,3 @@ struct RunResult {
 // Runs the rounds and returns when every thread has finished. Starting a
 // thread can fail with std::system_error.
 RunResult RunBenchmark(const RunConfig& config);
-
-// The name of a stage in the reports and the JSON: "fill", "image", "encrypt",
-// "compress", "decompress", "decrypt".
-std::string_view StageName(RoundStage stage);
-
-// The score as the window writes it in its result line ("%.13g").
-std::string ScoreText(double score);

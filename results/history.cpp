@@ -12,9 +12,9 @@
 #include <cstring>
 #include <span>
 
+#include "results/history_reader.h"
 #include "results/json_input.h"
 #include "results/plural.h"
-#include "results/result_json.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "results/saved_run.h"
+#include "results/history_entry.h"
 
 // Where the history is kept, or why it cannot be known.
 struct HistoryLocation {

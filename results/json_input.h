@@ -48,5 +48,4 @@ JsonInput ParseJsonInput(std::string_view text, JsonDetail detail = JsonDetail::
 // Reads and parses the file within the bounds, reading it in pieces: a file
 // (or a pipe, or /dev/zero) longer than kMaxResultBytes is refused once that
 // much has been read.
-JsonInput ReadJsonFile(const std::filesystem::path& file,
-                       JsonDetail detail = JsonDetail::kSummary);
+JsonInput ReadJsonFile(const std::filesystem::path& file, JsonDetail detail = JsonDetail::kSummary);

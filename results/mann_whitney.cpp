@@ -110,3 +110,12 @@ RankTestResult MannWhitneyU(std::span<const double> x, std::span<const double> y
   result.p_value = std::min(1.0, std::erfc(z / std::sqrt(2.0)));
   return result;
 }
+
+double SmallestPValue(std::size_t n, std::size_t m) {
+  // C(n + m, n) as a product of ratios, exact enough for a bound.
+  double ways = 1.0;
+  for (std::size_t k = 1; k <= std::min(n, m); ++k) {
+    ways *= static_cast<double>(std::max(n, m) + k) / static_cast<double>(k);
+  }
+  return std::min(1.0, 2.0 / ways);
+}

@@ -3,6 +3,7 @@
 // decide the verdict the way it can move a mean.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 struct RankTestResult {
@@ -17,3 +18,8 @@ struct RankTestResult {
 // The choice and the figures are those of SciPy's mannwhitneyu with
 // alternative='two-sided' and method='auto'. Both samples must be non-empty.
 RankTestResult MannWhitneyU(std::span<const double> x, std::span<const double> y);
+
+// The smallest two-sided p-value the test can give for samples of n and m
+// values: 2 / C(n + m, n), when every value of one side lies beyond every
+// value of the other (capped at 1).
+double SmallestPValue(std::size_t n, std::size_t m);

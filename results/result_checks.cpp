@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/round.h"
 #include "measure/statistics.h"
+#include "results/result_fields.h"
 
 namespace {
 
@@ -277,4 +279,42 @@ std::string CheckResultConsistency(const Json& result) {
     }
   }
   return {};
+}
+
+std::string SchemaError(const std::string& field, const char* kind) {
+  return "not of the zorvandi-bench result schema: \"" + field + "\" is not " + kind;
+}
+
+bool IsText(const nlohmann::json& json, const char* key) {
+  return json.contains(key) && json[key].is_string();
+}
+
+std::string IdentityError(const nlohmann::json& json) {
+  if (!json.is_object() || !IsText(json, kProgramField) || json[kProgramField] != kProgramName) {
+    return "not a zorvandi-bench result (no \"program\": \"zorvandi-bench\")";
+  }
+  if (!json.contains(kFormatField) || !json[kFormatField].is_number_integer() ||
+      (json[kFormatField].is_number_unsigned() &&
+       json[kFormatField].get<uint64_t>() > uint64_t{INT64_MAX})) {
+    return SchemaError(kFormatField, "a format number");
+  }
+  if (const int64_t format = json[kFormatField].get<int64_t>(); format < 1) {
+    return "of result format " + std::to_string(format) +
+           ", older than any format a zorvandi-bench wrote";
+  }
+  if (const int64_t format = json[kFormatField].get<int64_t>(); format > kResultFormat) {
+    return "of result format " + std::to_string(format) + ", newer than the format " +
+           std::to_string(kResultFormat) + " this zorvandi-bench reads";
+  }
+  if (!IsText(json, kWorkloadField)) return SchemaError(kWorkloadField, "a text");
+  if (const std::string workload = json[kWorkloadField]; workload != kRoundWorkload) {
+    return "of another workload (\"" + workload + "\", this program's is \"" + kRoundWorkload +
+           "\"): its rounds did other work, so the scores do not compare";
+  }
+  return {};
+}
+
+std::string CheckResult(const nlohmann::json& json) {
+  std::string error = CheckResultRanges(json);
+  return error.empty() ? CheckResultConsistency(json) : error;
 }

@@ -23,3 +23,18 @@ std::string CheckResultConsistency(const nlohmann::json& result);
 
 // The longest text field (a CPU's model name, a version) a result can hold.
 constexpr std::size_t kMaxTextField = 1000;
+
+// "not of the zorvandi-bench result schema: "FIELD" is not KIND".
+std::string SchemaError(const std::string& field, const char* kind);
+
+// `json` holds `key` as a text.
+bool IsText(const nlohmann::json& json, const char* key);
+
+// Why `json` is not a result this program can compare with: not ours, of a
+// newer format or of another workload; empty when it is one.
+std::string IdentityError(const nlohmann::json& json);
+
+// What is wrong with a result that is one of ours, before any figure is
+// taken from it: a value out of its range (CheckResultRanges), or a
+// contradiction (CheckResultConsistency).
+std::string CheckResult(const nlohmann::json& json);

@@ -23,5 +23,5 @@ LoadedFleetHost ReadFleetHost(const ResultSource& source, std::string label) {
 }
 
 LoadedRecord ReadResultRecordFile(const std::filesystem::path& file) {
-  return RecordOf(ReadJsonFile(file, JsonDetail::kWhole));
+  return RecordFromJson(ReadJsonFile(file, JsonDetail::kWhole));
 }

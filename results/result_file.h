@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "results/result_json.h"
+#include "results/comparison_reader.h"
+#include "results/fleet_reader.h"
+#include "results/record_reader.h"
 
 // Where a result's JSON comes from: a file, or a text already read (a line
 // of the history).

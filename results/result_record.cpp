@@ -13,3 +13,8 @@ bool ResultRecord::Clean() const {
   for (const RunRecord& run : series.runs) clean = clean && run.verdict.clean;
   return clean;
 }
+
+const ResultFigures& ResultRecord::Figures() const {
+  if (!figures) figures = FiguresOf(series, options.seconds);
+  return *figures;
+}

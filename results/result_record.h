@@ -15,6 +15,7 @@
 #include "measure/cpu_affinity.h"
 #include "measure/host_facts.h"
 #include "measure/run_series.h"
+#include "results/run_figures.h"
 
 // What the result says about the program and the machine.
 struct MachineFacts {
@@ -73,6 +74,14 @@ struct ResultRecord {
   // Which program ran it. The window's runs are one thread for 60 s without
   // a seed; they time whole rounds, not the stages of a round.
   RunSource source = RunSource::kCommand;
+
+  // The figures derived from the runs (results/run_figures.h): computed by
+  // ComputeFigures when the run ends and when the record is read, and on
+  // first use for a record put together by hand. Set once the runs are
+  // final: they do not follow later changes.
+  mutable std::optional<ResultFigures> figures;
+  void ComputeFigures() { figures = FiguresOf(series, options.seconds); }
+  const ResultFigures& Figures() const;
 
   bool Interrupted() const { return series.Interrupted(); }
   // The headline score: the median of the finished runs' scores; none for

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "results/json_input.h"
-#include "results/result_json.h"
+#include "results/comparison_reader.h"
 #include "server/groups.h"
 #include "server/secrets.h"
 

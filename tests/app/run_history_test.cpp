@@ -17,6 +17,8 @@
 #include <string>
 
 #include "bench/score.h"
+#include "results/comparison_reader.h"
+#include "results/history_reader.h"
 #include "results/result_json.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "cli/html_report.h"
 #include "command_fixture.h"
 #include "results/history.h"
+#include "results/mann_whitney.h"
 #include "results/result_json.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The plain report, the JSON object and the progress line, from results
 // made up in the test.
-#include "cli/report.h"
+#include "cli/text_report.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,6 +13,8 @@
 #include "measure/health.h"
 #include "measure/run_series.h"
 #include "measure/runner.h"
+#include "options_report.h"
+#include "results/comparison_reader.h"
 #include "results/result_json.h"
 
 namespace {
@@ -329,7 +331,7 @@ TEST(JsonReport, SteadinessSpeedAndResolutionGoThereAndBack) {
   // Six rounds of 63 ms against a median of 50: 78 ms lost of 378, 21 %,
   // from 57.7 + 44 x 50 = 2257.7 ms.
   EXPECT_EQ(loaded.result.health_reason, "the rate fell 21 % for 0.4 s at 2.3 s");
-  const ComparedResult direct = ComparedOf(RecordOf(options, series), "a.json");
+  const ComparedResult direct = ComparedOf(RecordOfRuns(options, series), "a.json");
   EXPECT_EQ(direct.health_reason, loaded.result.health_reason);
   EXPECT_EQ(direct.effective_speed, loaded.result.effective_speed);
 }

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "bench/byte_set.h"
-#include "cli/bench_command.h"
 #include "cli/options.h"
-#include "cli/report.h"
+#include "cli/run_command.h"
+#include "cli/text_report.h"
+#include "measure/run_texts.h"
 
 namespace {
 

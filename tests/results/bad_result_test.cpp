@@ -18,6 +18,7 @@
 #include "results/history.h"
 #include "results/json_input.h"
 #include "results/result_file.h"
+#include "results/comparison_reader.h"
 #include "results/result_json.h"
 #include "tests/bench/memory_limit.h"
 #include "tests/results/bad_results.h"

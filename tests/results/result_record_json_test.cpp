@@ -9,6 +9,8 @@
 #include <string>
 
 #include "results/comparison.h"
+#include "results/comparison_reader.h"
+#include "results/record_reader.h"
 #include "results/result_json.h"
 
 namespace {

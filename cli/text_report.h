@@ -12,20 +12,10 @@
 struct BenchOptions;
 
 // The record of runs made with the command's options.
-ResultRecord RecordOf(const BenchOptions& options, SeriesResult series, MachineFacts facts = {});
+ResultRecord RecordOfRuns(const BenchOptions& options, SeriesResult series,
+                          MachineFacts facts = {});
 
 // The result lines, the round times and the run's health, then the table of
 // stage times. With several runs, a line for each run and the spread of
 // their scores; the headline score is their median.
 std::string TextReport(const ResultRecord& record);
-
-// The same for the runs of `options`, and for a single finished run whose
-// health was not measured.
-std::string TextReport(const BenchOptions& options, const SeriesResult& series);
-std::string TextReport(const BenchOptions& options, const RunResult& result);
-
-// The JSON object (ResultJson) of the runs of `options`.
-std::string JsonReport(const BenchOptions& options, const SeriesResult& series,
-                       const MachineFacts& facts);
-std::string JsonReport(const BenchOptions& options, const RunResult& result,
-                       const MachineFacts& facts);

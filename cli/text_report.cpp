@@ -1,4 +1,4 @@
-#include "cli/report.h"
+#include "cli/text_report.h"
 
 #include <fmt/format.h>
 
@@ -14,6 +14,7 @@
 #include "measure/health.h"
 #include "measure/round_times.h"
 #include "measure/run_series.h"
+#include "measure/run_texts.h"
 #include "measure/runner.h"
 #include "measure/speed_probe.h"
 #include "measure/statistics.h"
@@ -39,7 +40,8 @@ std::string HeadLine(const RunOptions& options) {
   return line + "\n";
 }
 
-std::string ScoreLine(const RunOptions& options, const SeriesResult& series) {
+std::string ScoreLine(const RunOptions& options, const SeriesResult& series,
+                      const ResultFigures& figures) {
   if (series.Interrupted()) {
     return "score: none (interrupted: a run cut short claims no score)\n";
   }
@@ -56,7 +58,7 @@ std::string ScoreLine(const RunOptions& options, const SeriesResult& series) {
     if (!notes.empty()) notes += "; ";
     notes += "rounds per minute / 100, scaled from " + std::to_string(options.seconds) + " s";
   }
-  const std::optional<ScoreSpread> spread = SpreadOf(series.Scores());
+  const std::optional<ScoreSpread>& spread = figures.spread;
   std::string line = "score: " + ScoreText(spread ? spread->median : 0.0);
   if (!notes.empty()) line += " (" + notes + ")";
   return line + "\n";
@@ -83,16 +85,15 @@ std::string StageTable(const RunResult& result) {
   return table;
 }
 
-std::string RoundTimeLine(const RoundTimes& times) {
-  const std::optional<RoundTimeSummary> summary = SummariseRoundTimes(times);
+std::string RoundTimeLine(const std::optional<RoundTimeSummary>& summary) {
   if (!summary) return "round time: none (no round ran)\n";
   return fmt::format(
       "round time: median {:.3f} ms, 5th percentile {:.3f} ms, 95th percentile {:.3f} ms\n",
       summary->median_ms, summary->p5_ms, summary->p95_ms);
 }
 
-std::string RateLine(const RunResult& result) {
-  const std::vector<double> rates = SliceRates(RoundTimesOf(result), kSparklineSlices);
+std::string RateLine(const RunFigures& figures) {
+  const std::vector<double>& rates = figures.slice_rates;
   if (rates.empty()) return "rate: none (no round ran)\n";
   return "rate: " + Sparkline(rates, kSparklineStep) +
          fmt::format(" ({} slices of the run; \xE2\x96\x86 the median rate, a step {:.0f} %)\n",
@@ -143,34 +144,24 @@ std::string EffectiveSpeedLine(const HealthFigures& figures) {
 // What the score of one run of this length can resolve, the score to that
 // step and the score from the round times. The score line keeps the
 // window's form; this line says how many of its decimals mean something.
-std::string ResolutionLine(const RunOptions& options, const SeriesResult& series) {
-  const RunResult all = series.AllThreads();
-  const int64_t runs = std::max<int64_t>(static_cast<int64_t>(series.runs.size()), 1);
-  const std::optional<ScoreResolution> resolution =
-      Resolution(all.TotalRounds() / runs, options.seconds);
-  const std::optional<ScoreSpread> spread = SpreadOf(series.Scores());
+std::string ResolutionLine(const RunOptions& options, const SeriesResult& series,
+                           const ResultFigures& figures) {
+  const std::optional<ScoreResolution>& resolution = figures.resolution;
+  const std::optional<ScoreSpread>& spread = figures.spread;
   if (!resolution || !spread || series.Interrupted()) return {};
-  std::vector<double> from_times;
-  for (const RunRecord& run : series.runs) {
-    from_times.push_back(ScoreFromTimes(RoundTimesOf(run.result)));
-  }
-  const int32_t decimals = ResolutionDecimals(*resolution);
+  const int32_t decimals = figures.resolution_decimals;
   return fmt::format(
       "resolution: one round in {} s is {:.{}f} of the score ({:.1f} %); the score to that "
       "step {:.{}f}, from the round times {:.{}f}\n",
       options.seconds, resolution->score_units, decimals + 1, resolution->share * 100.0,
-      spread->median, decimals, *Percentile(from_times, 50.0), decimals + 1);
+      spread->median, decimals, figures.score_from_times.value_or(0.0), decimals + 1);
 }
 
 // The runs' scores from their round times, which are not steps of whole
 // rounds: their spread is the runs' own.
-std::string TimeSpreadLine(const SeriesResult& series) {
-  std::vector<double> from_times;
-  for (const RunRecord& run : series.runs) {
-    if (!run.result.Interrupted()) from_times.push_back(ScoreFromTimes(RoundTimesOf(run.result)));
-  }
-  const std::optional<ScoreSpread> spread = SpreadOf(from_times);
-  if (!spread || from_times.size() < 2) return {};
+std::string TimeSpreadLine(const ResultFigures& figures) {
+  const std::optional<ScoreSpread>& spread = figures.spread_from_times;
+  if (!spread || figures.scores_from_times.size() < 2) return {};
   return fmt::format(
       "spread from the round times: {:.3f} to {:.3f} ({:.1f} % of the median), coefficient of "
       "variation {:.1f} %\n",
@@ -220,7 +211,8 @@ std::string PinnedText(const RunResult& result) {
 }
 
 // The report of a single run.
-std::string SingleRunReport(const RunOptions& options, const SeriesResult& series) {
+std::string SingleRunReport(const RunOptions& options, const SeriesResult& series,
+                            const ResultFigures& figures) {
   const RunRecord& run = series.runs.front();
   const RunResult& result = run.result;
   std::string report = HeadLine(options);
@@ -234,14 +226,14 @@ std::string SingleRunReport(const RunOptions& options, const SeriesResult& serie
     }
   }
   if (series.Interrupted()) report += InterruptedLine(series);
-  report += ScoreLine(options, series);
+  report += ScoreLine(options, series, figures);
   report += "rounds: " + std::to_string(result.TotalRounds()) + "\n";
   report += fmt::format("elapsed: {:.0f} ms\n", LongestElapsedMs(result));
   if (options.verify) report += VerifyLine(result);
-  report += RoundTimeLine(RoundTimesOf(result));
-  report += RateLine(result);
+  report += RoundTimeLine(figures.runs.front().round_ms);
+  report += RateLine(figures.runs.front());
   report += EffectiveSpeedLine(run.health);
-  report += ResolutionLine(options, series);
+  report += ResolutionLine(options, series, figures);
   report += NoteLines(run.verdict);
   report += HealthFiguresLine(run.health);
   report += VerdictLine(run.verdict) + "\n";
@@ -270,15 +262,16 @@ std::string RunLabel(const RunOptions& options, const RunResult& result, std::si
 }
 
 // The report of several runs: a line for each, then the spread.
-std::string SeriesReport(const RunOptions& options, const SeriesResult& series) {
+std::string SeriesReport(const RunOptions& options, const SeriesResult& series,
+                         const ResultFigures& figures) {
   std::string report = HeadLine(options);
   double elapsed_ms = 0.0;
   std::vector<std::string> disturbed;
   for (std::size_t index = 0; index < series.runs.size(); ++index) {
     const RunResult& result = series.runs[index].result;
     const std::string label = RunLabel(options, result, index);
-    const std::optional<RoundTimeSummary> times = SummariseRoundTimes(RoundTimesOf(result));
-    const std::vector<double> rates = SliceRates(RoundTimesOf(result), kSparklineSlices);
+    const std::optional<RoundTimeSummary>& times = figures.runs[index].round_ms;
+    const std::vector<double>& rates = figures.runs[index].slice_rates;
     report += fmt::format("{}: score {}  rounds {}  elapsed {:.0f} ms  round median {:.3f} ms  ",
                           label, RunScoreText(result), result.TotalRounds(),
                           LongestElapsedMs(result), times ? times->median_ms : 0.0) +
@@ -296,9 +289,9 @@ std::string SeriesReport(const RunOptions& options, const SeriesResult& series) 
     }
   }
   if (series.Interrupted()) report += InterruptedLine(series);
-  report += ScoreLine(options, series);
+  report += ScoreLine(options, series, figures);
   const std::vector<double> scores = series.Scores();
-  if (const std::optional<ScoreSpread> spread = SpreadOf(scores); spread && scores.size() > 1) {
+  if (const std::optional<ScoreSpread>& spread = figures.spread; spread && scores.size() > 1) {
     report += "spread: " + ScoreText(spread->min) + " to " + ScoreText(spread->max) +
               fmt::format(" ({:.1f} % of the median), coefficient of variation {:.1f} %\n",
                           spread->range_share * 100.0, spread->variation.value_or(0.0) * 100.0);
@@ -309,13 +302,13 @@ std::string SeriesReport(const RunOptions& options, const SeriesResult& series) 
           kRunsDisagreeShare * 100.0);
     }
   }
-  report += TimeSpreadLine(series);
-  report += ResolutionLine(options, series);
+  report += TimeSpreadLine(figures);
+  report += ResolutionLine(options, series, figures);
   const RunResult all = series.AllThreads();
   report += "rounds: " + std::to_string(all.TotalRounds()) + "\n";
   report += fmt::format("elapsed: {:.0f} ms\n", elapsed_ms);
   if (options.verify) report += VerifyLine(all);
-  report += RoundTimeLine(RoundTimesOf(all));
+  report += RoundTimeLine(figures.round_ms);
   report += SeriesHealthLine(disturbed, series.runs.size());
   report += '\n';
   report += StageTable(all);
@@ -324,7 +317,7 @@ std::string SeriesReport(const RunOptions& options, const SeriesResult& series) 
 
 }  // namespace
 
-ResultRecord RecordOf(const BenchOptions& options, SeriesResult series, MachineFacts facts) {
+ResultRecord RecordOfRuns(const BenchOptions& options, SeriesResult series, MachineFacts facts) {
   ResultRecord record;
   record.facts = std::move(facts);
   record.options.threads = options.threads;
@@ -343,8 +336,11 @@ std::string RecordReport(const ResultRecord& record) {
   const RunOptions& options = record.options;
   const SeriesResult& series = record.series;
   if (series.runs.empty()) return HeadLine(options) + InterruptedLine(series);
-  if (options.runs <= 1 && series.runs.size() == 1) return SingleRunReport(options, series);
-  return SeriesReport(options, series);
+  const ResultFigures& figures = record.Figures();
+  if (options.runs <= 1 && series.runs.size() == 1) {
+    return SingleRunReport(options, series, figures);
+  }
+  return SeriesReport(options, series, figures);
 }
 
 }  // namespace
@@ -357,22 +353,4 @@ std::string TextReport(const ResultRecord& record) {
         "and is not comparable with native runs\n";
   }
   return text;
-}
-
-std::string TextReport(const BenchOptions& options, const SeriesResult& series) {
-  return TextReport(RecordOf(options, series));
-}
-
-std::string TextReport(const BenchOptions& options, const RunResult& result) {
-  return TextReport(options, SingleRun(result));
-}
-
-std::string JsonReport(const BenchOptions& options, const SeriesResult& series,
-                       const MachineFacts& facts) {
-  return ResultJson(RecordOf(options, series, facts));
-}
-
-std::string JsonReport(const BenchOptions& options, const RunResult& result,
-                       const MachineFacts& facts) {
-  return JsonReport(options, SingleRun(result), facts);
 }
