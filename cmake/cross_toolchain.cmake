@@ -8,9 +8,13 @@ set(CMAKE_C_COMPILER ${ZORVANDI_TARGET_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${ZORVANDI_TARGET_TRIPLET}-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE ${ZORVANDI_TARGET_TRIPLET})
 
+# The C library comes from that folder too (LD_LIBRARY_PATH), beside its own
+# dynamic loader: otherwise the loader finds a multiarch libc6 of another
+# version in /lib/<triplet> first, and the two halves of glibc together hang
+# in pthread_create.
 find_program(ZORVANDI_EMULATOR qemu-${ZORVANDI_EMULATOR_NAME}-static REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${ZORVANDI_EMULATOR} -L /usr/${ZORVANDI_TARGET_TRIPLET}
-    ${ZORVANDI_EMULATOR_OPTIONS})
+    -E LD_LIBRARY_PATH=/usr/${ZORVANDI_TARGET_TRIPLET}/lib)
 
 # Programs (python3, gzip, dpkg-shlibdeps) come from this machine; libraries
 # and packages' CMake files only from the target's folders.

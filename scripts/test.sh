@@ -74,12 +74,13 @@ run_preset fuzz
 run_preset asan
 run_preset release
 
-# run_cross_preset <preset> <target triplet> <emulator> <library package>:
+# run_cross_preset <preset> <target triplet> <emulator> installed|known <library package>:
 # a cross build and its unit tests under qemu-user (cmake/toolchain-*.cmake);
 # a skip with its reason when the cross tools are not there (install-deps.sh
-# installs them where it can).
+# installs them where it can). The target's library is installed (multiarch)
+# or known to apt (the build downloads it).
 run_cross_preset() {
-  local preset=$1 triplet=$2 emulator=$3 library=$4 reason=""
+  local preset=$1 triplet=$2 emulator=$3 how=$4 library=$5 reason=""
   if [ "$(dpkg --print-architecture)" != "amd64" ]; then
     reason="the cross builds are made on an x86-64 machine"
   elif ! command -v "${triplet}-g++" >/dev/null; then
@@ -88,7 +89,10 @@ run_cross_preset() {
     reason="no ${emulator} (package qemu-user-static)"
   elif [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
     reason="no GoogleTest sources in /usr/src/googletest (package googletest)"
-  elif ! apt-cache policy "$library" 2>/dev/null | grep -q 'Candidate: [0-9]'; then
+  elif [ "$how" = installed ] &&
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$library" 2>/dev/null)" != installed ]; then
+    reason="${library} is not installed"
+  elif [ "$how" = known ] && ! apt-cache policy "$library" 2>/dev/null | grep -q 'Candidate: [0-9]'; then
     reason="apt knows no ${library}: the target's architecture is not added to dpkg's"
   fi
   if [ -n "$reason" ]; then
@@ -102,8 +106,8 @@ run_cross_preset() {
 
 # The same bytes on every CPU: arm64, and s390x, whose byte order is the
 # other one.
-run_cross_preset cross-arm64 aarch64-linux-gnu qemu-aarch64-static zlib1g-dev:arm64
-run_cross_preset cross-s390x s390x-linux-gnu qemu-s390x-static zlib1g-dev:s390x
+run_cross_preset cross-arm64 aarch64-linux-gnu qemu-aarch64-static installed zlib1g-dev:arm64
+run_cross_preset cross-s390x s390x-linux-gnu qemu-s390x-static known zlib1g-dev:s390x
 
 echo
 echo "All presets: ${passed} passed, ${failed} failed, ${skipped} skipped"

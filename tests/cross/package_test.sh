@@ -56,8 +56,16 @@ fi
 echo "== control fields"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
+# Each entry of Depends is "name" or "name (version)".
+depends_on() {
+  local entry
+  while IFS= read -r entry; do
+    [ "${entry%% *}" = "$1" ] && return 0
+  done < <(sed 's/, /\n/g' <<<"$depends")
+  return 1
+}
 for package in libc6 libstdc++6 zlib1g; do
-  grep -qE "(^|, )${package}( |,|$)" <<<"$depends" || fail "Depends lacks $package"
+  depends_on "$package" || fail "Depends lacks $package"
 done
 grep -q qt6 <<<"$depends" && fail "Depends names Qt: $depends"
 

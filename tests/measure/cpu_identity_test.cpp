@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,7 +18,7 @@
 namespace {
 
 std::string Fixture(const std::string& name) {
-  std::ifstream file(std::string(ZORVANDI_CPUINFO_FIXTURES) + "/" + name);
+  std::ifstream file(std::filesystem::path(ZORVANDI_CPUINFO_FIXTURES) / name);
   std::ostringstream text;
   text << file.rdbuf();
   EXPECT_FALSE(text.str().empty()) << "fixture " << name;
