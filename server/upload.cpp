@@ -4,8 +4,8 @@
 
 #include <cctype>
 
-#include "results/json_input.h"
 #include "results/comparison_reader.h"
+#include "results/json_input.h"
 #include "server/groups.h"
 #include "server/secrets.h"
 
