@@ -33,7 +33,10 @@ constexpr const char* kUpsertGroup =
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1) ON CONFLICT (group_key) DO UPDATE SET "
     "result_count = excluded.result_count, median = excluded.median, "
     "figures = excluded.figures, revision = groups.revision + 1";
-constexpr const char* kDeleteGroup = "DELETE FROM groups WHERE group_key = ?";
+// A group whose last result left keeps its row with no results, so that its
+// revision only ever grows and figures kept by revision are never stale.
+constexpr const char* kEmptyGroup =
+    "UPDATE groups SET result_count = 0, revision = revision + 1 WHERE group_key = ?";
 constexpr const char* kFindToken = "SELECT token_hash, group_key FROM results WHERE id = ?";
 constexpr const char* kDeleteResult = "DELETE FROM results WHERE id = ?";
 constexpr const char* kFindShown = "SELECT group_key FROM results WHERE id = ? AND hidden = 0";
@@ -44,13 +47,15 @@ constexpr const char* kGetResult =
     "ran_on FROM results WHERE id = ? AND hidden = 0";
 constexpr const char* kListGroups =
     "SELECT group_key, cpu_model, architecture, threads, per_core, workload, version, "
-    "hypervisor, result_count, median FROM groups "
-    "WHERE instr(cpu_model, lower(?1)) > 0 OR instr(lower(architecture), lower(?1)) > 0 "
-    "OR instr(version, ?1) > 0 ORDER BY cpu_model, group_key LIMIT ?2";
+    "hypervisor, result_count, median FROM groups WHERE result_count > 0 AND "
+    "(instr(cpu_model, lower(?1)) > 0 OR instr(lower(architecture), lower(?1)) > 0 "
+    "OR instr(version, ?1) > 0) ORDER BY cpu_model, group_key LIMIT ?2";
 constexpr const char* kGroupFigures =
     "SELECT group_key, cpu_model, architecture, threads, per_core, workload, version, "
-    "hypervisor, result_count, median, figures, revision FROM groups WHERE group_key = ?";
-constexpr const char* kGroupRevision = "SELECT revision FROM groups WHERE group_key = ?";
+    "hypervisor, result_count, median, figures, revision FROM groups "
+    "WHERE group_key = ? AND result_count > 0";
+constexpr const char* kGroupRevision =
+    "SELECT revision FROM groups WHERE group_key = ? AND result_count > 0";
 constexpr const char* kAppliedMigrations = "SELECT number FROM schema_migrations";
 constexpr const char* kRecordMigration =
     "INSERT INTO schema_migrations (number, what) VALUES (?, ?)";
@@ -268,7 +273,7 @@ class SqliteStorage final : public Storage {
 };
 
 // Recomputes the group's figures from its shown results and stores them, or
-// removes the group when none is left.
+// marks the group empty when none is left.
 bool SqliteStorage::RefreshGroup(SqliteConnection& db, const GroupSummary& group) {
   sqlite3_stmt* scores = db.Prepare(kGroupScores);
   if (scores == nullptr) return false;
@@ -280,10 +285,10 @@ bool SqliteStorage::RefreshGroup(SqliteConnection& db, const GroupSummary& group
   }
   if (code != SQLITE_DONE) return false;
   if (rows.empty()) {
-    sqlite3_stmt* remove = db.Prepare(kDeleteGroup);
-    if (remove == nullptr) return false;
-    BindText(remove, 1, group.key);
-    return db.Step(remove) == SQLITE_DONE;
+    sqlite3_stmt* empty = db.Prepare(kEmptyGroup);
+    if (empty == nullptr) return false;
+    BindText(empty, 1, group.key);
+    return db.Step(empty) == SQLITE_DONE;
   }
   const ComputedFigures figures = ComputeGroupFigures(std::move(rows));
   sqlite3_stmt* s = db.Prepare(kUpsertGroup);

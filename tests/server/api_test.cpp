@@ -86,6 +86,25 @@ TEST_P(ApiTest, GroupFiguresFollowUploadsAndDeletes) {
   EXPECT_DOUBLE_EQ(listed[0]["median"].get<double>(), 105.0);
 }
 
+// A group that empties and fills again shows its new figures, never those a
+// reader kept from before it emptied: first one disturbed result, then one
+// clean one.
+TEST_P(ApiTest, AGroupThatEmptiesAndReturnsShowsItsNewFigures) {
+  const std::string group_path = std::string("/api/v1/groups/") + kI7Group;
+  const Uploaded before = Upload(ScoredResult(100.0, 1, "disturbed"));
+  auto group = Get(port(), group_path).Json();
+  ASSERT_EQ(group["reference_count"], 0);
+  ASSERT_EQ(group["left_out"]["disturbed"], 1);
+  ASSERT_EQ(Delete(before.id, before.token).status, 200);
+  EXPECT_EQ(Get(port(), group_path).status, 404);
+  EXPECT_TRUE(Get(port(), "/api/v1/groups").Json()["groups"].empty());
+  Upload(ScoredResult(120.0, 2));
+  group = Get(port(), group_path).Json();
+  EXPECT_EQ(group["count"], 1);
+  EXPECT_EQ(group["reference_count"], 1);
+  EXPECT_EQ(group["left_out"]["disturbed"], 0);
+}
+
 TEST_P(ApiTest, DeletingTakesTheResultsOwnTokenOnce) {
   const Uploaded first = Upload(ScoredResult(100.0, 1));
   const Uploaded second = Upload(ScoredResult(101.0, 2));
