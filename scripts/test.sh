@@ -79,6 +79,8 @@ run_preset release
 # a skip with its reason when the cross tools are not there (install-deps.sh
 # installs them where it can). The target's library is installed (multiarch)
 # or known to apt (the build downloads it).
+# (The policy is read whole before it is matched: under pipefail, grep -q
+# leaving early would end apt-cache with SIGPIPE and fail the pipeline.)
 run_cross_preset() {
   local preset=$1 triplet=$2 emulator=$3 how=$4 library=$5 reason=""
   if [ "$(dpkg --print-architecture)" != "amd64" ]; then
@@ -92,7 +94,7 @@ run_cross_preset() {
   elif [ "$how" = installed ] &&
     [ "$(dpkg-query -W -f='${db:Status-Status}' "$library" 2>/dev/null)" != installed ]; then
     reason="${library} is not installed"
-  elif [ "$how" = known ] && ! apt-cache policy "$library" 2>/dev/null | grep -q 'Candidate: [0-9]'; then
+  elif [ "$how" = known ] && ! [[ $(apt-cache policy "$library" 2>/dev/null) =~ Candidate:\ [0-9] ]]; then
     reason="apt knows no ${library}: the target's architecture is not added to dpkg's"
   fi
   if [ -n "$reason" ]; then
